@@ -1,0 +1,49 @@
+# Entry points for people and CI. Dependencies: tools/setup-debian.sh.
+JOBS ?= $(shell nproc)
+export CTEST_PARALLEL_LEVEL := $(JOBS)
+
+.PHONY: all build demo demo-wine check check-native check-asan check-windows check-wine-e2e \
+        check-linux-e2e bench format clean
+
+all: build
+
+build:
+	cmake --preset linux-debug >/dev/null && cmake --build --preset linux-debug -j$(JOBS)
+	cmake --preset windows >/dev/null && cmake --build --preset windows -j$(JOBS)
+
+# The main job: inspect the sample package as the player would read it.
+demo:
+	cmake --preset linux-release >/dev/null && cmake --build --preset linux-release -j$(JOBS) --target malvesta-tool sample-package
+	build/linux-release/tools/malvesta-tool inspect build/linux-release/samples/Quiz1.exe
+
+# The whole test suite.
+check: check-native check-asan check-windows check-wine-e2e check-linux-e2e
+	@echo "All test suites passed."
+
+check-native:
+	cmake --preset linux-debug >/dev/null && cmake --build --preset linux-debug -j$(JOBS)
+	ctest --preset linux-debug
+
+check-asan:
+	cmake --preset linux-asan >/dev/null && cmake --build --preset linux-asan -j$(JOBS)
+	ctest --preset linux-asan
+
+check-windows:
+	cmake --preset windows >/dev/null && cmake --build --preset windows -j$(JOBS)
+	ctest --preset windows
+
+check-wine-e2e: check-windows
+	@if [ -x tests/e2e/run.sh ]; then tests/e2e/run.sh build/windows; else echo "no Wine scenarios yet"; fi
+
+check-linux-e2e: check-native
+	@if [ -x tests/linux/run.sh ]; then tests/linux/run.sh build/linux-debug; else echo "no Linux scenarios yet"; fi
+
+bench:
+	cmake --preset linux-release >/dev/null && cmake --build --preset linux-release -j$(JOBS)
+	build/linux-release/bench/malvesta_bench
+
+format:
+	git ls-files '*.cpp' '*.h' | xargs clang-format -i
+
+clean:
+	rm -rf build

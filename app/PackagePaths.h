@@ -1,0 +1,31 @@
+#pragma once
+// Where a published quiz keeps its files, derived from the executable's own full path.
+
+#include <string>
+#include <string_view>
+
+namespace malvesta {
+
+class IFileSystem;
+
+enum class PathStyle {
+    Windows, // the folder part ends at the last backslash or colon
+    Posix,   // the folder part ends at the last '/'
+};
+
+struct PackagePaths {
+    std::string executablePath;
+    std::string executableFolder; // with its trailing separator
+    std::string fileName;
+    std::string packageName; // the file name less its last four characters
+    std::string contentFolder;
+    std::string settingsFile;
+    std::string movieFile;
+};
+
+char Separator(PathStyle style);
+PackagePaths DerivePackagePaths(std::string_view executablePath, PathStyle style);
+// The content folder is a directory and both the settings file and the movie file exist.
+bool IsPackageComplete(const PackagePaths& paths, const IFileSystem& files);
+
+} // namespace malvesta

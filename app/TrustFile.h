@@ -1,0 +1,29 @@
+#pragma once
+// Lists the movie in Flash Player's trust file so that a local movie runs trusted.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace malvesta {
+
+class IFileSystem;
+class IShell;
+
+inline constexpr const char* kTrustFolder = "Macromedia\\Flash Player\\#Security\\FlashPlayerTrust\\";
+inline constexpr const char* kTrustFileName = "vosker.cfg";
+
+// Splits trust-file content into lines: CR LF, a lone LF and a lone CR each end a line (LF CR
+// is two ends), a last line without a break counts, and a NUL byte ends the content.
+std::vector<std::string> SplitTrustLines(std::string_view content);
+// Each line followed by CR LF.
+std::string JoinTrustLines(const std::vector<std::string>& lines);
+
+// Creates, one level at a time, each folder of a backslash-separated relative path under base.
+void CreateDirectoryChain(IFileSystem& files, const std::string& base, std::string_view relative);
+
+// Adds the movie's path to the trust file unless it is listed already. Silent when folders or
+// the write fail; throws EFOpenError when an existing trust file cannot be read.
+void RegisterTrustedMovie(IFileSystem& files, IShell& shell, const std::string& moviePath);
+
+} // namespace malvesta

@@ -1,0 +1,101 @@
+#pragma once
+// TMainForm: the player's one window. Its handlers hold the player's behaviour; the platform
+// front realises the window and calls them.
+
+#include "app/PackagePaths.h"
+#include "flash/FlashControl.h"
+#include "platform/Window.h"
+
+#include <memory>
+#include <string>
+
+namespace malvesta {
+
+class ICodePage;
+class IDialogs;
+class IFileSystem;
+class IResources;
+class IShell;
+
+// What the front hands the main window.
+struct TPlatform {
+    IMainWindow& window;
+    IScreen& screen;
+    IFlashFactory& flash;
+    IFileSystem& files;
+    IShell& shell;
+    IDialogs& dialogs;
+    ICodePage& codePage;
+    IResources& resources;
+    std::string executablePath;
+    PathStyle pathStyle = PathStyle::Windows;
+    // Address of the Flash Player download page (a build setting).
+    std::string downloadUrl;
+    // Whether the engine reads Flash Player's trust folder; settings asking for trust
+    // registration are read and ignored otherwise.
+    bool trustFolderSupported = true;
+};
+
+// The standard error report: shows the text of any failure that escapes a handler in one
+// modal box (stop icon, caption "Malvesta"), then the program carries on.
+class IErrorReporter {
+public:
+    virtual ~IErrorReporter() = default;
+    virtual void ShowStandardError(const std::string& text) = 0;
+};
+
+class TMainForm {
+public:
+    TMainForm(TPlatform platform, IErrorReporter& errors);
+    ~TMainForm();
+    TMainForm(const TMainForm&) = delete;
+    TMainForm& operator=(const TMainForm&) = delete;
+
+    // Window events, each behind the standard error report.
+    void FormCreate();
+    // Places the window centred on the primary screen before it is first shown.
+    void PlaceCentered();
+    void FormClose();
+    void FormKeyPress(char key);
+    void btInstallFlashClick();
+    void btRestartClick();
+
+    // The control's FSCommand event.
+    void FlashFSCommand(const std::u16string& command, const std::u16string& args);
+
+    // The player control, or nothing when it could not be created or has been released.
+    IFlashControl* Flash() const { return FFlash.get(); }
+    bool PlayerMissing() const { return FPlayerMissing; }
+    const PackagePaths& Paths() const { return FPaths; }
+
+    Size ConfiguredSize() const { return {FMovieWidth, FMovieHeight}; }
+    TColor MovieColor() const { return FMovieColor; }
+    bool FullScreen() const { return FFullScreen; }
+    bool LocalWithNetworking() const { return FLocalWithNetworking; }
+
+private:
+    template <class Handler> void Guarded(Handler&& handler);
+    void CreateSequence();
+    void ApplyAppearance();
+    void Center();
+    void Dispatch(const std::u16string& command, const std::u16string& args);
+    void DispatchAction(const std::u16string& args);
+    void SaveResult(const std::u16string& args);
+    bool SaveStringToFile(const std::string& data, const std::string& fileName);
+    void ReleaseFlash();
+
+    TPlatform P;
+    IErrorReporter& FErrors;
+    PackagePaths FPaths;
+    std::unique_ptr<IFlashControl> FFlash;
+    bool FPlayerMissing = false;
+    std::int32_t FMovieWidth = 0;
+    std::int32_t FMovieHeight = 0;
+    TColor FMovieColor = 0;
+    bool FFullScreen = false;
+    bool FLocalWithNetworking = false;
+    int FEventDepth = 0;           // > 0 while inside one of the control's events
+    bool FReleasePending = false;  // a close inside an event defers the control's release
+};
+
+} // namespace malvesta

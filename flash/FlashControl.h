@@ -1,0 +1,47 @@
+#pragma once
+// The player control as the main window uses it: the Flash Player ActiveX control on Windows,
+// or any engine that takes its place.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace malvesta {
+
+class IFlashControl {
+public:
+    using FSCommandHandler = std::function<void(const std::u16string& command,
+                                                const std::u16string& args)>;
+
+    virtual ~IFlashControl() = default;
+
+    // Makes the main window the control's parent. Throws when the control refuses.
+    virtual void AttachToParent() = 0;
+    // The control fills the window's whole client area.
+    virtual void AlignClient() = 0;
+
+    // Each of these throws when the control reports failure.
+    virtual void SetMenu(bool full) = 0;
+    virtual bool Menu() const = 0;
+    virtual void SetBackgroundColor(std::int32_t rrggbb) = 0;
+    virtual void SetMovie(const std::u16string& path) = 0;
+    virtual void SetVariable(const std::u16string& name, const std::u16string& value) = 0;
+    virtual void Play() = 0;
+
+    // The mouse filter's switch: pass mouse input on to the movie (true) or withhold it.
+    virtual void SetProcessMouseMessages(bool on) = 0;
+    // Runs on the user-interface thread inside the control's own event; the control waits
+    // until it returns.
+    virtual void SetOnFSCommand(FSCommandHandler handler) = 0;
+};
+
+class IFlashFactory {
+public:
+    virtual ~IFlashFactory() = default;
+    // Constructs the control for the main window. Throws when it cannot be had: the class is
+    // not registered, or the object refuses the host's set-up calls.
+    virtual std::unique_ptr<IFlashControl> Create() = 0;
+};
+
+} // namespace malvesta

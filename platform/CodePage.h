@@ -1,0 +1,33 @@
+#pragma once
+// The system's ANSI code page: all text inside the player is 8-bit in this code page; wide
+// (UTF-16) text appears only at the player control's boundary.
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace malvesta {
+
+class ICodePage {
+public:
+    virtual ~ICodePage() = default;
+
+    // Wide to 8-bit with best-fit mapping allowed; what cannot be mapped becomes the code
+    // page's default replacement character.
+    virtual std::string FromWide(std::u16string_view text) const = 0;
+    virtual std::u16string ToWide(std::string_view text) const = 0;
+
+    // Lower-cases by the user's locale.
+    virtual std::string Lower(std::string_view text) const = 0;
+    // Whole-string comparison without regard to letter case, by the user's locale.
+    virtual bool SameText(std::string_view a, std::string_view b) const = 0;
+};
+
+// The code page the system runs in (Windows: CP_ACP; elsewhere: Windows-1252 unless the
+// front chooses another).
+std::unique_ptr<ICodePage> MakeSystemCodePage();
+// A code page by name: an iconv name on POSIX systems, a code page number or a
+// "windows-NNNN"/"cpNNNN" name on Windows. Throws std::invalid_argument for an unknown name.
+std::unique_ptr<ICodePage> MakeCodePage(std::string_view name);
+
+} // namespace malvesta

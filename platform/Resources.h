@@ -1,0 +1,16 @@
+#pragma once
+
+#include <string>
+
+namespace malvesta {
+
+// Ids of the string table (resources/malvesta.rc on Windows).
+enum class StringId : unsigned { CannotSaveResult = 1 };
+
+class IResources {
+public:
+    virtual ~IResources() = default;
+    virtual std::string LoadString(StringId id) const = 0;
+};
+
+} // namespace malvesta

@@ -1,0 +1,42 @@
+#pragma once
+// The package's settings file, "standalone.xml".
+
+#include <cstdint>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace malvesta {
+
+class ICodePage;
+class IFileSystem;
+
+// A settings file that cannot be loaded; what() is the exact user-visible message.
+class EXmlError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+struct Settings {
+    std::optional<std::string> caption; // raw 8-bit bytes; unset when not read
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    std::int32_t color = 0;
+    bool fullscreen = false;
+    bool localWithNetworking = false;
+    // The first setting that was missing or failed to convert ("caption", "width", "height",
+    // "color", "fullscreen", "LocalWithNetworking"), or empty when all six were read.
+    std::string stoppedAt;
+};
+
+// Reads settings from the bytes of a settings file. Throws EXmlError when the document cannot
+// be loaded.
+Settings ReadSettings(std::string_view fileBytes, const ICodePage& codePage);
+// Loads the file (EFOpenError when it cannot be opened) and reads it.
+Settings LoadSettings(const std::string& path, const IFileSystem& files, const ICodePage& codePage);
+
+// The integer syntax of settings values; nothing when the text does not convert.
+std::optional<std::int32_t> ParseSettingsInteger(std::string_view text);
+
+} // namespace malvesta

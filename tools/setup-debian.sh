@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# Installs what building and testing Malvesta needs on Debian 12. Safe to run again.
+set -euo pipefail
+packages=(
+    cmake ninja-build g++ clang clang-format pkg-config
+    libgtest-dev libgmock-dev googletest libbenchmark-dev libpugixml-dev libssl-dev
+    libclang-rt-14-dev
+    g++-mingw-w64-x86-64-posix
+    wine wine64 fonts-wine xvfb xdotool x11-utils x11-apps imagemagick
+    libgtk-3-dev libwebkit2gtk-4.1-dev haxe
+)
+# The machine image may bring its own Node.js with npm; Debian's is only a fallback.
+command -v npm >/dev/null || packages+=(nodejs npm)
+missing=()
+for p in "${packages[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+    sudo=""
+    [ "$(id -u)" -eq 0 ] || sudo=sudo
+    $sudo apt-get update -q
+    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q --no-install-recommends "${missing[@]}"
+fi
