@@ -21,3 +21,5 @@ if [ ${#missing[@]} -gt 0 ]; then
     $sudo apt-get update -q
     DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q --no-install-recommends "${missing[@]}"
 fi
+# The Linux player's engine (Ruffle's web build), pinned by package-lock.json.
+(cd "$(dirname "$0")/.." && npm ci --no-audit --no-fund)
