@@ -4,6 +4,7 @@
 
 #include "app/PackagePaths.h"
 #include "flash/FlashControl.h"
+#include "platform/Shell.h"
 #include "platform/Window.h"
 
 #include <memory>
@@ -15,7 +16,6 @@ class ICodePage;
 class IDialogs;
 class IFileSystem;
 class IResources;
-class IShell;
 
 // What the front hands the main window.
 struct TPlatform {
@@ -34,7 +34,19 @@ struct TPlatform {
     // Whether the engine reads Flash Player's trust folder; settings asking for trust
     // registration are read and ignored otherwise.
     bool trustFolderSupported = true;
+    // The program that shows the download page, the address being its only parameter; empty
+    // means the shell opens the address itself.
+    std::string browserProgram = "iexplore.exe";
 };
+
+// The shell's path of a special folder with a trailing separator added when missing, or ""
+// when the shell cannot name it.
+std::string GetSpecialFolderPath(IShell& shell, SpecialFolder folder, char separator);
+
+// The name a chosen result file is saved under: the name itself when its extension (from the
+// last dot, with no folder separator or ':' after it), lower-cased, is ".qresult"; otherwise
+// the name with ".qresult" appended.
+std::string ResultFileName(const std::string& chosen, PathStyle style, const ICodePage& codePage);
 
 // The standard error report: shows the text of any failure that escapes a handler in one
 // modal box (stop icon, caption "Malvesta"), then the program carries on.
@@ -94,8 +106,8 @@ private:
     TColor FMovieColor = 0;
     bool FFullScreen = false;
     bool FLocalWithNetworking = false;
-    int FEventDepth = 0;           // > 0 while inside one of the control's events
-    bool FReleasePending = false;  // a close inside an event defers the control's release
+    int FEventDepth = 0;          // > 0 while inside one of the control's events
+    bool FReleasePending = false; // a close inside an event defers the control's release
 };
 
 } // namespace malvesta

@@ -32,7 +32,8 @@ public:
     // The mouse filter's switch: pass mouse input on to the movie (true) or withhold it.
     virtual void SetProcessMouseMessages(bool on) = 0;
     // Runs on the user-interface thread inside the control's own event; the control waits
-    // until it returns.
+    // until it returns. A close asked for inside the handler releases the control as the
+    // handler returns, so the control touches none of its own state after calling it.
     virtual void SetOnFSCommand(FSCommandHandler handler) = 0;
 };
 

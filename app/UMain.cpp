@@ -1,0 +1,261 @@
+#include "app/UMain.h"
+
+#include "app/ErrorReport.h"
+#include "app/Geometry.h"
+#include "app/TrustFile.h"
+#include "codec/UBase64Codec.h"
+#include "platform/CodePage.h"
+#include "platform/Dialogs.h"
+#include "platform/FileSystem.h"
+#include "platform/Resources.h"
+#include "resources/MainFormLayout.h"
+#include "settings/Settings.h"
+
+#include <exception>
+#include <utility>
+
+namespace malvesta {
+
+namespace {
+
+constexpr const char* kInstallerFolderSuffix = "_content";
+constexpr const char* kInstallerName = "install_flash_player_active_x.exe";
+constexpr TColor kWhite = 0xFFFFFF;
+constexpr char kEscape = 27;
+
+} // namespace
+
+std::string GetSpecialFolderPath(IShell& shell, SpecialFolder folder, char separator) {
+    std::string path = shell.SpecialFolderPath(folder);
+    if (!path.empty() && path.back() != separator)
+        path += separator;
+    return path;
+}
+
+std::string ResultFileName(const std::string& chosen, PathStyle style, const ICodePage& codePage) {
+    const std::string_view ext = layout::kResultExtension;
+    std::string_view extension;
+    if (const auto dot = chosen.rfind('.'); dot != std::string::npos) {
+        const char* stops = style == PathStyle::Posix ? "\\:/" : "\\:";
+        if (chosen.find_first_of(stops, dot + 1) == std::string::npos)
+            extension = std::string_view(chosen).substr(dot);
+    }
+    if (codePage.Lower(extension) == ext)
+        return chosen;
+    return chosen + std::string(ext);
+}
+
+TMainForm::TMainForm(TPlatform platform, IErrorReporter& errors)
+    : P(std::move(platform)), FErrors(errors),
+      FPaths(DerivePackagePaths(P.executablePath, P.pathStyle)) {}
+
+TMainForm::~TMainForm() = default;
+
+// Every entry point from the window or the control runs through here: a failure that escapes
+// the handler is shown in the standard error report and the program carries on.
+template <class Handler> void TMainForm::Guarded(Handler&& handler) {
+    try {
+        std::forward<Handler>(handler)();
+    } catch (const std::exception& e) {
+        FErrors.ShowStandardError(StandardErrorText(e.what()));
+    } catch (...) {
+        FErrors.ShowStandardError(StandardErrorText("Unknown exception"));
+    }
+}
+
+void TMainForm::FormCreate() {
+    Guarded([this] { CreateSequence(); });
+}
+
+void TMainForm::CreateSequence() {
+    // A control that cannot be had, or will not take this window as its parent, leaves the
+    // install panel in place; a half-made control stays until FormClose.
+    try {
+        FFlash = P.flash.Create();
+        if (!FFlash) {
+            FPlayerMissing = true;
+            return;
+        }
+        FFlash->AttachToParent();
+    } catch (...) {
+        FPlayerMissing = true;
+        return;
+    }
+
+    P.window.FreeInstallPanel();
+    P.window.SetColor(kWhite);
+    FFlash->AlignClient();
+    FFlash->SetMenu(false);
+    FFlash->SetProcessMouseMessages(true);
+    FFlash->SetOnFSCommand([this](const std::u16string& command, const std::u16string& args) {
+        FlashFSCommand(command, args);
+    });
+
+    if (!IsPackageComplete(FPaths, P.files))
+        return;
+
+    const Settings settings = LoadSettings(FPaths.settingsFile, P.files, P.codePage);
+    if (settings.caption)
+        P.window.SetCaption(*settings.caption);
+    FMovieWidth = settings.width;
+    FMovieHeight = settings.height;
+    FMovieColor = settings.color;
+    FFullScreen = settings.fullscreen;
+    FLocalWithNetworking = settings.localWithNetworking;
+
+    if (FLocalWithNetworking && P.trustFolderSupported)
+        RegisterTrustedMovie(P.files, P.shell, FPaths.movieFile);
+
+    ApplyAppearance();
+
+    FFlash->SetMovie(P.codePage.ToWide(FPaths.movieFile));
+    FFlash->SetVariable(u"varw", u"2.00");
+    FFlash->Play();
+}
+
+void TMainForm::ApplyAppearance() {
+    P.window.SetDoubleBuffered(true);
+    P.window.SetKeyPreview(true);
+    P.window.SetColor(FMovieColor);
+    FFlash->SetBackgroundColor(ToRgb(ResolveColor(FMovieColor, P.screen)));
+    if (FFullScreen) {
+        P.window.SetBorderStyle(BorderStyle::None);
+        P.window.SetBounds({0, 0}, P.screen.PrimarySize());
+    } else {
+        P.window.SetClientSize({FMovieWidth, FMovieHeight});
+    }
+}
+
+void TMainForm::PlaceCentered() {
+    Guarded([this] { Center(); });
+}
+
+void TMainForm::Center() {
+    P.window.MoveTo(
+        CenteredPosition(P.window.OuterSize(), P.screen.PrimarySize(), P.screen.VirtualOrigin()));
+}
+
+void TMainForm::FormClose() {
+    Guarded([this] {
+        if (FEventDepth > 0)
+            FReleasePending = true; // released once the control's event has returned
+        else
+            ReleaseFlash();
+    });
+}
+
+void TMainForm::ReleaseFlash() {
+    FReleasePending = false;
+    // Cleared before the control goes, so nothing reached from its destructor finds it.
+    std::unique_ptr<IFlashControl> flash = std::move(FFlash);
+    flash.reset();
+}
+
+void TMainForm::FormKeyPress(char key) {
+    Guarded([this, key] {
+        if (key != kEscape)
+            return;
+        const Size configured{FMovieWidth, FMovieHeight};
+        switch (DecideEscape(P.window.ClientSize(), configured, P.window.State())) {
+        case EscapeAction::None:
+            break;
+        case EscapeAction::RestoreState:
+            P.window.ShowNormal();
+            break;
+        case EscapeAction::ResizeAndCenter:
+            P.window.SetBorderStyle(BorderStyle::Sizeable);
+            P.window.SetClientSize(configured);
+            Center();
+            break;
+        }
+    });
+}
+
+void TMainForm::FlashFSCommand(const std::u16string& command, const std::u16string& args) {
+    ++FEventDepth;
+    Guarded([&] { Dispatch(command, args); });
+    --FEventDepth;
+    if (FEventDepth == 0 && FReleasePending)
+        ReleaseFlash();
+}
+
+void TMainForm::Dispatch(const std::u16string& command, const std::u16string& args) {
+    if (command == u"action")
+        DispatchAction(args);
+    else if (command == u"save")
+        SaveResult(args);
+}
+
+void TMainForm::DispatchAction(const std::u16string& args) {
+    const std::string code = P.codePage.FromWide(std::u16string_view(args).substr(0, 1));
+    const std::string target =
+        args.size() < 3 ? std::string() : P.codePage.FromWide(std::u16string_view(args).substr(2));
+
+    if (code == "0") {
+        if (FFlash)
+            FFlash->SetMovie(P.codePage.ToWide(FPaths.executableFolder + target));
+    } else if (code == "1") {
+        P.shell.Open(target, "", ShowCommand::Normal);
+        P.window.Close();
+    } else if (code == "2") {
+        P.shell.Open(FPaths.executableFolder + target, "", ShowCommand::Normal);
+        P.window.Close();
+    } else if (code == "3") {
+        P.window.Close();
+    }
+}
+
+void TMainForm::SaveResult(const std::u16string& args) {
+    SaveDialogRequest request;
+    request.initialDir =
+        GetSpecialFolderPath(P.shell, SpecialFolder::Desktop, Separator(P.pathStyle));
+    request.fileName = FPaths.packageName + layout::kDefaultResultSuffix;
+    request.filter = layout::kSaveFilter;
+    request.defaultExt.clear();
+    request.overwritePrompt = true;
+    request.hideReadOnly = true;
+    request.sizeable = true;
+
+    const std::optional<std::string> chosen = P.dialogs.ExecuteSave(request);
+    if (!chosen)
+        return;
+
+    const std::string fileName = ResultFileName(*chosen, P.pathStyle, P.codePage);
+    const std::string encoded = EncodeText(P.codePage.FromWide(args));
+    if (!SaveStringToFile(encoded, fileName))
+        P.dialogs.ShowMessage(P.resources.LoadString(StringId::CannotSaveResult),
+                              P.window.Caption(), MessageIcon::Error);
+}
+
+bool TMainForm::SaveStringToFile(const std::string& data, const std::string& fileName) {
+    // Written whole or not at all: a failed save never leaves a cut-off file or destroys the
+    // file it was to replace.
+    try {
+        return P.files.WriteFileAtomic(fileName, data);
+    } catch (...) {
+        return false;
+    }
+}
+
+void TMainForm::btInstallFlashClick() {
+    Guarded([this] {
+        const std::string installer = FPaths.executableFolder + FPaths.packageName +
+                                      kInstallerFolderSuffix + Separator(P.pathStyle) +
+                                      kInstallerName;
+        if (P.files.FileExists(installer))
+            P.shell.Open(installer, "", ShowCommand::Show);
+        else if (!P.browserProgram.empty())
+            P.shell.Open(P.browserProgram, P.downloadUrl, ShowCommand::Show);
+        else
+            P.shell.Open(P.downloadUrl, "", ShowCommand::Show);
+    });
+}
+
+void TMainForm::btRestartClick() {
+    Guarded([this] {
+        P.shell.Open(P.executablePath, "", ShowCommand::Show);
+        P.window.Close();
+    });
+}
+
+} // namespace malvesta
