@@ -1,0 +1,46 @@
+#include "app/PackagePaths.h"
+
+#include "platform/FileSystem.h"
+
+namespace malvesta {
+
+namespace {
+
+// Name of the settings file inside the content folder.
+constexpr std::string_view kSettingsFileName = "standalone.xml";
+constexpr std::string_view kMovieExtension = ".swf";
+
+std::size_t FolderEnd(std::string_view path, PathStyle style) {
+    const std::size_t pos =
+        style == PathStyle::Windows ? path.find_last_of("\\:") : path.find_last_of('/');
+    return pos == std::string_view::npos ? 0 : pos + 1;
+}
+
+} // namespace
+
+char Separator(PathStyle style) {
+    return style == PathStyle::Windows ? '\\' : '/';
+}
+
+PackagePaths DerivePackagePaths(std::string_view executablePath, PathStyle style) {
+    PackagePaths paths;
+    paths.executablePath = executablePath;
+    const std::size_t folderEnd = FolderEnd(executablePath, style);
+    paths.executableFolder = executablePath.substr(0, folderEnd);
+    paths.fileName = executablePath.substr(folderEnd);
+    // The last four characters go whatever they are; a name of three or fewer stays whole.
+    paths.packageName = paths.fileName.size() > 3
+                            ? paths.fileName.substr(0, paths.fileName.size() - 4)
+                            : paths.fileName;
+    paths.contentFolder = paths.executableFolder + paths.packageName + Separator(style);
+    paths.settingsFile = paths.contentFolder + std::string(kSettingsFileName);
+    paths.movieFile = paths.contentFolder + paths.packageName + std::string(kMovieExtension);
+    return paths;
+}
+
+bool IsPackageComplete(const PackagePaths& paths, const IFileSystem& files) {
+    return files.DirectoryExists(paths.contentFolder) && files.FileExists(paths.settingsFile) &&
+           files.FileExists(paths.movieFile);
+}
+
+} // namespace malvesta

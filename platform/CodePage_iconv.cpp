@@ -1,0 +1,296 @@
+// The code page on POSIX systems, through iconv. Windows-1252 unless the front asks for another.
+
+#include "platform/CodePage.h"
+
+#include <bit>
+#include <cerrno>
+#include <clocale>
+#include <cstring>
+#include <cwctype>
+#include <iconv.h>
+#include <locale.h>
+#include <stdexcept>
+#include <utility>
+#include <vector>
+
+namespace malvesta {
+
+namespace {
+
+constexpr const char* kWide = std::endian::native == std::endian::little ? "UTF-16LE" : "UTF-16BE";
+constexpr char kDefaultChar = '?';
+constexpr char16_t kWideDefaultChar = 0xFFFD;
+
+class Iconv {
+public:
+    Iconv(const std::string& to, const std::string& from)
+        : cd_(::iconv_open(to.c_str(), from.c_str())) {}
+    Iconv(Iconv&& other) noexcept : cd_(std::exchange(other.cd_, Invalid())) {}
+    Iconv(const Iconv&) = delete;
+    Iconv& operator=(const Iconv&) = delete;
+    Iconv& operator=(Iconv&&) = delete;
+    ~Iconv() {
+        if (cd_ != Invalid())
+            ::iconv_close(cd_);
+    }
+    explicit operator bool() const { return cd_ != Invalid(); }
+
+    // Converts as much as it can, appending to out; returns the input bytes consumed and the
+    // errno that stopped it (0 when all input was converted).
+    std::pair<std::size_t, int> Convert(const char* in, std::size_t size, std::string& out) {
+        char* inPtr = const_cast<char*>(in);
+        std::size_t inLeft = size;
+        char buffer[4096];
+        for (;;) {
+            char* outPtr = buffer;
+            std::size_t outLeft = sizeof buffer;
+            const std::size_t rc = ::iconv(cd_, &inPtr, &inLeft, &outPtr, &outLeft);
+            const int error = rc == static_cast<std::size_t>(-1) ? errno : 0;
+            out.append(buffer, static_cast<std::size_t>(outPtr - buffer));
+            if (error == E2BIG)
+                continue;
+            if (error == 0 && inLeft == 0) {
+                // Return to the initial shift state, for stateful encodings.
+                outPtr = buffer;
+                outLeft = sizeof buffer;
+                ::iconv(cd_, nullptr, nullptr, &outPtr, &outLeft);
+                out.append(buffer, static_cast<std::size_t>(outPtr - buffer));
+            }
+            return {size - inLeft, error};
+        }
+    }
+
+private:
+    static iconv_t Invalid() { return reinterpret_cast<iconv_t>(-1); }
+    iconv_t cd_;
+};
+
+// A locale with full Unicode case mappings and transliteration tables, whatever the
+// process's own locale is.
+locale_t UnicodeLocale() {
+    static const locale_t locale = [] {
+        locale_t l = ::newlocale(LC_ALL_MASK, "C.UTF-8", nullptr);
+        if (l == nullptr)
+            l = ::newlocale(LC_ALL_MASK, "C", nullptr);
+        return l;
+    }();
+    return locale;
+}
+
+// Runs within a block with the Unicode locale as this thread's locale.
+class ScopedLocale {
+public:
+    ScopedLocale() : old_(UnicodeLocale() ? ::uselocale(UnicodeLocale()) : nullptr) {}
+    ScopedLocale(const ScopedLocale&) = delete;
+    ScopedLocale& operator=(const ScopedLocale&) = delete;
+    ~ScopedLocale() {
+        if (old_ != nullptr)
+            ::uselocale(old_);
+    }
+
+private:
+    locale_t old_;
+};
+
+std::string ToUpperAscii(std::string_view s) {
+    std::string r(s);
+    for (char& c : r)
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
+    return r;
+}
+
+char16_t LowerWide(char16_t c) {
+    if (c >= 0xD800 && c <= 0xDFFF)
+        return c;
+    const wint_t lower = ::towlower_l(static_cast<wint_t>(c), UnicodeLocale());
+    return lower <= 0xFFFF ? static_cast<char16_t>(lower) : c;
+}
+
+class IconvCodePage final : public ICodePage {
+public:
+    explicit IconvCodePage(std::string name) : name_(std::move(name)) {
+        const std::string upper = ToUpperAscii(name_);
+        windows1252_ = upper == "WINDOWS-1252" || upper == "CP1252";
+        BuildTables();
+    }
+
+    std::string FromWide(std::u16string_view text) const override {
+        std::string out;
+        out.reserve(text.size());
+        Iconv strict(name_, kWide);
+        Iconv translit(name_ + "//TRANSLIT", kWide);
+        const char* bytes = reinterpret_cast<const char*>(text.data());
+        const std::size_t size = text.size() * 2;
+        std::size_t pos = 0;
+        while (pos < size) {
+            const auto [used, error] = strict.Convert(bytes + pos, size - pos, out);
+            pos += used;
+            if (error == 0)
+                break;
+            // One character the code page lacks (or a lone surrogate): best fit when one is
+            // known, the default character otherwise.
+            const std::size_t unit = pos / 2;
+            const char16_t c = text[unit];
+            std::size_t units = 1;
+            if (c >= 0xD800 && c <= 0xDBFF && unit + 1 < text.size() && text[unit + 1] >= 0xDC00 &&
+                text[unit + 1] <= 0xDFFF)
+                units = 2;
+            out += BestFit(translit, text.substr(unit, units));
+            pos += units * 2;
+        }
+        return out;
+    }
+
+    std::u16string ToWide(std::string_view text) const override {
+        std::u16string out;
+        out.reserve(text.size());
+        Iconv strict(kWide, name_);
+        std::string buffer;
+        std::size_t pos = 0;
+        while (pos < text.size()) {
+            const auto [used, error] = strict.Convert(text.data() + pos, text.size() - pos, buffer);
+            pos += used;
+            AppendUnits(buffer, out);
+            buffer.clear();
+            if (error == 0)
+                break;
+            const auto b = static_cast<unsigned char>(text[pos]);
+            out += UndefinedByte(b);
+            ++pos;
+        }
+        return out;
+    }
+
+    std::string Lower(std::string_view text) const override {
+        if (singleByte_) {
+            std::string out(text);
+            for (char& c : out)
+                c = static_cast<char>(lower_[static_cast<unsigned char>(c)]);
+            return out;
+        }
+        std::u16string wide = ToWide(text);
+        if (FromWide(wide) != text)
+            return LowerAscii(text); // would not survive the trip through wide characters
+        for (char16_t& c : wide)
+            c = LowerWide(c);
+        return FromWide(wide);
+    }
+
+    bool SameText(std::string_view a, std::string_view b) const override {
+        if (singleByte_) {
+            if (a.size() != b.size())
+                return false;
+            for (std::size_t i = 0; i < a.size(); ++i)
+                if (lower_[static_cast<unsigned char>(a[i])] !=
+                    lower_[static_cast<unsigned char>(b[i])])
+                    return false;
+            return true;
+        }
+        std::u16string wa = ToWide(a);
+        std::u16string wb = ToWide(b);
+        if (wa.size() != wb.size())
+            return false;
+        for (std::size_t i = 0; i < wa.size(); ++i)
+            if (LowerWide(wa[i]) != LowerWide(wb[i]))
+                return false;
+        return true;
+    }
+
+private:
+    static void AppendUnits(const std::string& bytes, std::u16string& out) {
+        for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
+            char16_t u;
+            std::memcpy(&u, bytes.data() + i, 2);
+            out += u;
+        }
+    }
+
+    static std::string LowerAscii(std::string_view text) {
+        std::string out(text);
+        for (char& c : out)
+            if (c >= 'A' && c <= 'Z')
+                c = static_cast<char>(c - 'A' + 'a');
+        return out;
+    }
+
+    // Windows-1252 leaves five bytes unassigned; Windows maps them to the C1 controls of the
+    // same value, and so do we. Elsewhere an undefined byte becomes U+FFFD.
+    bool IsWindows1252Gap(unsigned c) const {
+        return windows1252_ && (c == 0x81 || c == 0x8D || c == 0x8F || c == 0x90 || c == 0x9D);
+    }
+    char16_t UndefinedByte(unsigned char b) const {
+        return IsWindows1252Gap(b) ? static_cast<char16_t>(b) : kWideDefaultChar;
+    }
+
+    std::string BestFit(Iconv& translit, std::u16string_view c) const {
+        if (c.size() == 1 && IsWindows1252Gap(c[0]))
+            return std::string(1, static_cast<char>(c[0]));
+        if (c.size() == 1 && c[0] >= 0xD800 && c[0] <= 0xDFFF)
+            return std::string(1, kDefaultChar);
+        if (!translit)
+            return std::string(1, kDefaultChar);
+        std::string fit;
+        {
+            ScopedLocale unicode;
+            const auto [used, error] =
+                translit.Convert(reinterpret_cast<const char*>(c.data()), c.size() * 2, fit);
+            if (error != 0 || used != c.size() * 2)
+                return std::string(1, kDefaultChar);
+        }
+        // Only a one-character stand-in counts as a best fit ("Ā" → "A", not "€" → "EUR").
+        if (fit.empty() || fit.size() > 2 || ToWide(fit).size() != 1)
+            return std::string(1, kDefaultChar);
+        return fit;
+    }
+
+    // Lower-casing of a single-byte code page goes byte by byte through a table made once
+    // from the Unicode case mappings of the byte's character.
+    void BuildTables() {
+        singleByte_ = true;
+        Iconv probe(kWide, name_);
+        Iconv reverse(name_, kWide);
+        for (unsigned b = 0; b < 256; ++b) {
+            lower_[b] = static_cast<unsigned char>(b);
+            const char byte = static_cast<char>(b);
+            std::string converted;
+            const auto [used, error] = probe.Convert(&byte, 1, converted);
+            if (error == EINVAL) {
+                singleByte_ = false; // a lead byte of a multi-byte character
+                continue;
+            }
+            if (error != 0 || converted.size() != 2)
+                continue;
+            std::u16string wide;
+            AppendUnits(converted, wide);
+            const char16_t lower = LowerWide(wide[0]);
+            if (lower == wide[0])
+                continue;
+            std::string back;
+            const auto [usedBack, errorBack] =
+                reverse.Convert(reinterpret_cast<const char*>(&lower), 2, back);
+            if (errorBack == 0 && back.size() == 1)
+                lower_[b] = static_cast<unsigned char>(back[0]);
+        }
+    }
+
+    std::string name_;
+    bool windows1252_ = false;
+    bool singleByte_ = true;
+    unsigned char lower_[256] = {};
+};
+
+} // namespace
+
+std::unique_ptr<ICodePage> MakeSystemCodePage() {
+    return MakeCodePage("WINDOWS-1252");
+}
+
+std::unique_ptr<ICodePage> MakeCodePage(std::string_view name) {
+    const std::string n(name);
+    if (n.empty() || n.find('/') != std::string::npos || !Iconv(n, kWide) || !Iconv(kWide, n))
+        throw std::invalid_argument("Unknown code page \"" + n + "\"");
+    return std::make_unique<IconvCodePage>(n);
+}
+
+} // namespace malvesta
