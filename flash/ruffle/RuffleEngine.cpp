@@ -1,0 +1,166 @@
+#include "flash/ruffle/RuffleEngine.h"
+
+#include "flash/ruffle/RuffleScheme.h"
+
+#include <stdexcept>
+
+namespace malvesta::ruffle {
+
+std::string ContentSecurityPolicy() {
+    const std::string origin = kOrigin;
+    return "default-src 'none'; "
+           "script-src " +
+           origin + "/app/ 'wasm-unsafe-eval'; " + //
+           "connect-src " + origin + "/; " +       //
+           "img-src " + origin + "/ blob: data:; " + "media-src " + origin + "/ blob: data:; " +
+           "font-src " + origin + "/ data:; " +
+           // The engine styles its own element; styles cannot run script.
+           "style-src 'unsafe-inline'; "
+           "worker-src 'none'; object-src 'none'; frame-src 'none'; "
+           "base-uri 'none'; form-action 'none'";
+}
+
+std::string PlayerPage() {
+    return "<!DOCTYPE html>\n"
+           "<html>\n<head>\n<meta charset=\"utf-8\">\n"
+           "<meta http-equiv=\"Content-Security-Policy\" content=\"" +
+           ContentSecurityPolicy() +
+           "\">\n"
+           "<title>Malvesta</title>\n"
+           "<style>html,body{margin:0;padding:0;width:100%;height:100%;overflow:hidden;"
+           "background:#ffffff}#stage,#stage>*{display:block;width:100%;height:100%}</style>\n"
+           "</head>\n<body>\n<div id=\"stage\"></div>\n"
+           "<script src=\"ruffle/ruffle.js\"></script>\n"
+           "<script src=\"player.js\"></script>\n"
+           "</body>\n</html>\n";
+}
+
+std::string JsonString(std::u16string_view text) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string out = "\"";
+    for (char16_t c : text) {
+        if (c == u'"' || c == u'\\') {
+            out.push_back('\\');
+            out.push_back(static_cast<char>(c));
+        } else if (c >= 0x20 && c < 0x7F) {
+            out.push_back(static_cast<char>(c));
+        } else {
+            out += "\\u";
+            out.push_back(kHex[(c >> 12) & 15]);
+            out.push_back(kHex[(c >> 8) & 15]);
+            out.push_back(kHex[(c >> 4) & 15]);
+            out.push_back(kHex[c & 15]);
+        }
+    }
+    out.push_back('"');
+    return out;
+}
+
+std::string CssColor(std::int32_t rgb) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string out = "#";
+    for (int shift = 20; shift >= 0; shift -= 4)
+        out.push_back(kHex[(static_cast<std::uint32_t>(rgb) >> shift) & 15]);
+    return out;
+}
+
+namespace {
+std::u16string Widen(std::string_view ascii) {
+    return std::u16string(ascii.begin(), ascii.end());
+}
+} // namespace
+
+std::string LoadScript(const LoadOptions& options) {
+    std::string json = "{\"url\":" + JsonString(Widen(options.url)) + ",\"parameters\":{";
+    bool first = true;
+    for (const auto& [name, value] : options.parameters) {
+        if (!first)
+            json += ',';
+        json += JsonString(name) + ':' + JsonString(value);
+        first = false;
+    }
+    json += "},\"backgroundColor\":\"" + CssColor(options.backgroundRgb) + "\",\"contextMenu\":\"" +
+            (options.fullMenu ? "on" : "off") + "\"}";
+    return "malvesta.load(" + json + ");";
+}
+
+void TRuffleSession::Run(const std::string& script) {
+    if (FRun)
+        FRun(script);
+}
+
+void TRuffleSession::SetBackgroundColor(std::int32_t rgb) {
+    FBackground = rgb & 0xFFFFFF;
+    if (FPageReady)
+        Run("malvesta.setBackground(\"" + CssColor(FBackground) + "\");");
+}
+
+void TRuffleSession::SetMovieUrl(std::string url) {
+    FMovie = std::move(url);
+    if (!FPlaying)
+        return;
+    FCurrent = LoadOptions{FMovie, {}, FBackground, FMenu};
+    FReloaded = false;
+    SendLoad();
+}
+
+void TRuffleSession::SetVariable(const std::u16string& name, const std::u16string& value) {
+    if (FPlaying)
+        throw std::runtime_error("The movie is already playing; its variables cannot be set");
+    for (auto& variable : FVariables) {
+        if (variable.first == name) {
+            variable.second = value;
+            return;
+        }
+    }
+    FVariables.emplace_back(name, value);
+}
+
+void TRuffleSession::Play() {
+    if (FPlaying || FMovie.empty())
+        return;
+    FPlaying = true;
+    FCurrent = LoadOptions{FMovie, FVariables, FBackground, FMenu};
+    FReloaded = false;
+    SendLoad();
+}
+
+void TRuffleSession::SetProcessMouseMessages(bool on) {
+    FMouse = on;
+    if (FPageReady)
+        Run(std::string("malvesta.setMouse(") + (on ? "true" : "false") + ");");
+}
+
+void TRuffleSession::SendLoad() {
+    FHaveLoad = true;
+    FLoaded = false;
+    ++FGeneration;
+    if (FPageReady)
+        Run(LoadScript(FCurrent));
+}
+
+void TRuffleSession::PageReady() {
+    FPageReady = true;
+    Run("malvesta.setBackground(\"" + CssColor(FBackground) + "\");");
+    Run(std::string("malvesta.setMouse(") + (FMouse ? "true" : "false") + ");");
+    if (FHaveLoad && !FLoaded)
+        Run(LoadScript(FCurrent));
+}
+
+void TRuffleSession::MovieLoaded() {
+    if (FHaveLoad)
+        FLoaded = true;
+}
+
+TRuffleSession::Recovery TRuffleSession::Failure() {
+    if (!FHaveLoad || FLoaded)
+        return Recovery::None;
+    if (FReloaded)
+        return Recovery::GiveUp;
+    FReloaded = true;
+    FPageReady = false;
+    ++FGeneration;
+    return Recovery::Reload;
+}
+
+} // namespace malvesta::ruffle

@@ -1,0 +1,95 @@
+#pragma once
+// The engine that takes the player control's place on Linux: Ruffle's web build in a web view.
+// This is its portable half: the page and its policy, and the session that turns the control's
+// calls into the page's loads. The web view itself lives in flash/Ruffle_gtk.cpp.
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace malvesta::ruffle {
+
+// The page's Content-Security-Policy: only the asset folder's scripts run; no inline script,
+// no javascript: address, no eval (WebAssembly compilation is allowed for the engine); fetches
+// stay on our scheme.
+std::string ContentSecurityPolicy();
+// The player page. It holds no script of its own: Ruffle's and ours come from the asset folder.
+std::string PlayerPage();
+
+// A JSON string literal of UTF-16 text: pure ASCII, every other character (including a lone
+// surrogate) written as a \u escape, so the page receives exactly these code units.
+std::string JsonString(std::u16string_view text);
+// "#rrggbb" of a 0xRRGGBB value; the highest byte is dropped.
+std::string CssColor(std::int32_t rgb);
+
+struct LoadOptions {
+    std::string url;
+    // Movie variables, in the order first set; they reach the movie as its load parameters.
+    std::vector<std::pair<std::u16string, std::u16string>> parameters;
+    std::int32_t backgroundRgb = 0xFFFFFF;
+    bool fullMenu = true;
+};
+// The page call that loads a movie: malvesta.load({...}).
+std::string LoadScript(const LoadOptions& options);
+
+// Ruffle has no way to set a variable of a running movie, so variables set before Play travel
+// with the load. Setting Movie before Play only records it; Play (once the page is ready) loads
+// it; a Movie set while playing loads at once, without the earlier variables, as another movie
+// loaded into the control would start without them.
+class TRuffleSession {
+public:
+    using RunScript = std::function<void(const std::string& script)>;
+
+    enum class Recovery {
+        None,   // nothing to do: the movie had loaded, or no load was under way
+        Reload, // reload the page once; PageReady then sends the same load again
+        GiveUp, // the one reload did not help either
+    };
+
+    explicit TRuffleSession(RunScript run) : FRun(std::move(run)) {}
+
+    void SetMenu(bool full) { FMenu = full; }
+    bool Menu() const { return FMenu; }
+    void SetBackgroundColor(std::int32_t rgb);
+    // A served address (MovieUrl); the front maps the control's path to it.
+    void SetMovieUrl(std::string url);
+    // Throws std::runtime_error once the movie plays.
+    void SetVariable(const std::u16string& name, const std::u16string& value);
+    void Play();
+    void SetProcessMouseMessages(bool on);
+
+    // The page's script is running and can take loads.
+    void PageReady();
+    // The movie of the last load has started.
+    void MovieLoaded();
+    // The page reported an error, or the last load timed out.
+    Recovery Failure();
+
+    bool Playing() const { return FPlaying; }
+    // Counts the loads sent; a load timer remembers the value it was started for.
+    unsigned LoadGeneration() const { return FGeneration; }
+    bool LoadPending() const { return FGeneration > 0 && !FLoaded; }
+
+private:
+    void SendLoad();
+    void Run(const std::string& script);
+
+    RunScript FRun;
+    bool FMenu = true;
+    std::int32_t FBackground = 0xFFFFFF;
+    std::string FMovie;
+    std::vector<std::pair<std::u16string, std::u16string>> FVariables;
+    bool FPlaying = false;
+    bool FPageReady = false;
+    bool FMouse = true;
+    LoadOptions FCurrent; // the load under way or done, sent again after a reload
+    bool FHaveLoad = false;
+    bool FLoaded = false;
+    bool FReloaded = false; // the current load has had its one reload
+    unsigned FGeneration = 0;
+};
+
+} // namespace malvesta::ruffle

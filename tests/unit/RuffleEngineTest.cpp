@@ -1,0 +1,171 @@
+// The Ruffle engine's portable half: page policy, load scripts and the load session.
+#include "flash/ruffle/RuffleEngine.h"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+using namespace malvesta::ruffle;
+
+namespace {
+std::size_t Count(const std::string& text, const std::string& part) {
+    std::size_t n = 0;
+    for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++n;
+    return n;
+}
+} // namespace
+
+TEST(RufflePage, PolicyBlocksInlineScriptAndEval) {
+    std::string csp = ContentSecurityPolicy();
+    auto scriptSrc = csp.substr(csp.find("script-src"));
+    scriptSrc = scriptSrc.substr(0, scriptSrc.find(';'));
+    EXPECT_EQ(scriptSrc, "script-src malvesta://player/app/ 'wasm-unsafe-eval'");
+    EXPECT_EQ(csp.find("'unsafe-eval'"), std::string::npos);
+    EXPECT_EQ(Count(csp, "'unsafe-inline'"), 1u); // styles only
+    EXPECT_NE(csp.find("style-src 'unsafe-inline'"), std::string::npos);
+    EXPECT_NE(csp.find("default-src 'none'"), std::string::npos);
+    EXPECT_NE(csp.find("object-src 'none'"), std::string::npos);
+}
+
+TEST(RufflePage, PageCarriesThePolicyAndNoInlineScript) {
+    std::string page = PlayerPage();
+    EXPECT_NE(page.find("http-equiv=\"Content-Security-Policy\" content=\"" +
+                        ContentSecurityPolicy() + "\""),
+              std::string::npos);
+    // Every script element has a src and an empty body.
+    EXPECT_EQ(Count(page, "<script"), 2u);
+    EXPECT_EQ(Count(page, "<script src=\""), 2u);
+    EXPECT_EQ(Count(page, "\"></script>"), 2u);
+    EXPECT_LT(page.find("ruffle/ruffle.js"), page.find("player.js"));
+    EXPECT_EQ(page.find("on"
+                        "load="),
+              std::string::npos);
+}
+
+TEST(RuffleLoad, JsonKeepsEveryCodeUnit) {
+    EXPECT_EQ(JsonString(u"2.00"), "\"2.00\"");
+    EXPECT_EQ(JsonString(u"a\"b\\c\n</script>"), "\"a\\\"b\\\\c\\u000a</script>\"");
+    EXPECT_EQ(JsonString(u"\u00e9\u2028\U0001F600"), "\"\\u00e9\\u2028\\ud83d\\ude00\"");
+    EXPECT_EQ(JsonString(std::u16string(1, char16_t(0xD800))), "\"\\ud800\"");
+    EXPECT_EQ(JsonString(std::u16string(1, u'\0')), "\"\\u0000\"");
+}
+
+TEST(RuffleLoad, ScriptCarriesUrlVariablesColourAndMenu) {
+    LoadOptions options{"malvesta://player/movie/Quiz1.swf",
+                        {{u"varw", u"2.00"}, {u"n\u00e9", u"x"}},
+                        0x0A0B0C,
+                        false};
+    EXPECT_EQ(LoadScript(options),
+              "malvesta.load({\"url\":\"malvesta://player/movie/Quiz1.swf\",\"parameters\":"
+              "{\"varw\":\"2.00\",\"n\\u00e9\":\"x\"},\"backgroundColor\":\"#0a0b0c\","
+              "\"contextMenu\":\"off\"});");
+    options.fullMenu = true;
+    options.parameters.clear();
+    options.backgroundRgb = static_cast<std::int32_t>(0xFFFF0000u);
+    EXPECT_EQ(LoadScript(options),
+              "malvesta.load({\"url\":\"malvesta://player/movie/Quiz1.swf\",\"parameters\":{},"
+              "\"backgroundColor\":\"#ff0000\",\"contextMenu\":\"on\"});");
+}
+
+class RuffleSessionTest : public ::testing::Test {
+protected:
+    std::vector<std::string> scripts;
+    TRuffleSession session{[this](const std::string& s) { scripts.push_back(s); }};
+
+    std::vector<std::string> Loads() const {
+        std::vector<std::string> loads;
+        for (const auto& s : scripts)
+            if (s.rfind("malvesta.load(", 0) == 0)
+                loads.push_back(s);
+        return loads;
+    }
+    static std::string Load(const std::string& url, const std::string& params, const char* bg,
+                            const char* menu) {
+        return "malvesta.load({\"url\":\"" + url + "\",\"parameters\":{" + params +
+               "},\"backgroundColor\":\"" + bg + "\",\"contextMenu\":\"" + menu + "\"});";
+    }
+};
+
+TEST_F(RuffleSessionTest, VariablesSetBeforePlayTravelWithTheLoad) {
+    session.SetMenu(false);
+    session.SetBackgroundColor(0x336699);
+    session.SetMovieUrl("malvesta://player/movie/Quiz1.swf");
+    session.SetVariable(u"varw", u"1.00");
+    session.SetVariable(u"other", u"x");
+    session.SetVariable(u"varw", u"2.00"); // the last value wins, in the first place
+    EXPECT_TRUE(Loads().empty());          // nothing loads before Play
+    session.Play();
+    EXPECT_TRUE(Loads().empty()); // the page is not ready yet
+    EXPECT_TRUE(session.LoadPending());
+    session.PageReady();
+    ASSERT_EQ(Loads().size(), 1u);
+    EXPECT_EQ(Loads()[0], Load("malvesta://player/movie/Quiz1.swf",
+                               "\"varw\":\"2.00\",\"other\":\"x\"", "#336699", "off"));
+    EXPECT_FALSE(session.Menu());
+    session.MovieLoaded();
+    EXPECT_FALSE(session.LoadPending());
+    EXPECT_THROW(session.SetVariable(u"varw", u"3.00"), std::runtime_error);
+}
+
+TEST_F(RuffleSessionTest, AnotherMovieWhilePlayingLoadsAtOnceWithoutTheVariables) {
+    session.PageReady();
+    session.SetMovieUrl("malvesta://player/movie/a.swf");
+    session.SetVariable(u"varw", u"2.00");
+    session.Play();
+    session.MovieLoaded();
+    session.SetBackgroundColor(0xFFFFFF);
+    session.SetMovieUrl("malvesta://player/movie/b.swf");
+    ASSERT_EQ(Loads().size(), 2u);
+    EXPECT_EQ(Loads()[1], Load("malvesta://player/movie/b.swf", "", "#ffffff", "on"));
+    EXPECT_TRUE(session.LoadPending());
+    session.Play(); // already playing: no third load
+    EXPECT_EQ(Loads().size(), 2u);
+}
+
+TEST_F(RuffleSessionTest, PlayWithoutAMovieDoesNothing) {
+    session.PageReady();
+    session.Play();
+    EXPECT_TRUE(Loads().empty());
+    EXPECT_FALSE(session.Playing());
+    EXPECT_EQ(session.Failure(), TRuffleSession::Recovery::None);
+}
+
+TEST_F(RuffleSessionTest, AFailureBeforeTheMovieLoadedReloadsOnceAndResendsTheSameLoad) {
+    session.SetMovieUrl("malvesta://player/movie/Quiz1.swf");
+    session.SetVariable(u"varw", u"2.00");
+    session.Play();
+    session.PageReady();
+    unsigned generation = session.LoadGeneration();
+    EXPECT_EQ(session.Failure(), TRuffleSession::Recovery::Reload);
+    EXPECT_NE(session.LoadGeneration(), generation); // a timer of the first try is stale
+    EXPECT_EQ(Loads().size(), 1u);                   // nothing is sent to the dying page
+    session.PageReady();
+    ASSERT_EQ(Loads().size(), 2u);
+    EXPECT_EQ(Loads()[1], Loads()[0]);
+    EXPECT_EQ(session.Failure(), TRuffleSession::Recovery::GiveUp);
+}
+
+TEST_F(RuffleSessionTest, FailuresAfterTheMovieLoadedAreLeftAlone) {
+    session.SetMovieUrl("malvesta://player/movie/Quiz1.swf");
+    session.Play();
+    session.PageReady();
+    session.MovieLoaded();
+    EXPECT_EQ(session.Failure(), TRuffleSession::Recovery::None);
+    // A later movie gets its own reload.
+    session.SetMovieUrl("malvesta://player/movie/b.swf");
+    EXPECT_EQ(session.Failure(), TRuffleSession::Recovery::Reload);
+}
+
+TEST_F(RuffleSessionTest, PageSettingsAreSentOnceTheScriptRuns) {
+    session.SetBackgroundColor(0x010203);
+    session.SetProcessMouseMessages(false);
+    EXPECT_TRUE(scripts.empty());
+    session.PageReady();
+    EXPECT_EQ(scripts, (std::vector<std::string>{"malvesta.setBackground(\"#010203\");",
+                                                 "malvesta.setMouse(false);"}));
+    session.SetProcessMouseMessages(true);
+    EXPECT_EQ(scripts.back(), "malvesta.setMouse(true);");
+}
