@@ -39,4 +39,9 @@ Settings LoadSettings(const std::string& path, const IFileSystem& files, const I
 // The integer syntax of settings values; nothing when the text does not convert.
 std::optional<std::int32_t> ParseSettingsInteger(std::string_view text);
 
+// A value read as text: the five named references (exact case) and numeric character references
+// are decoded, anything else is kept as written. utf8: the document counts as UTF-8, so numeric
+// codes 0..65534 become UTF-8 bytes (otherwise codes 0..254 become that one byte).
+std::string DecodeSettingsText(std::string_view raw, bool utf8);
+
 } // namespace malvesta
