@@ -122,6 +122,18 @@ bool IsTransient(DWORD error) {
            error == ERROR_ACCESS_DENIED || error == ERROR_UNABLE_TO_REMOVE_REPLACED;
 }
 
+// Whether another program holds the target open in a way that forbids replacing it.
+bool CanReplace(const std::wstring& target, DWORD& error) {
+    win::TUniqueFile probe(::CreateFileW(target.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE,
+                                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                         nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!probe) {
+        error = ::GetLastError();
+        return false;
+    }
+    return true;
+}
+
 // Moves the finished temporary file over the target in one step. ReplaceFileW keeps the
 // target's attributes and security; a target that does not exist yet gets a plain move.
 bool MoveIntoPlace(const std::wstring& temp, const std::wstring& target) {
@@ -134,6 +146,13 @@ bool MoveIntoPlace(const std::wstring& temp, const std::wstring& target) {
             return false;
         DWORD error = 0;
         if (attributes != INVALID_FILE_ATTRIBUTES) {
+            // Ask first whether the target may be replaced now: a failing ReplaceFileW can leave
+            // scratch files of its own in the folder (Wine does).
+            if (!CanReplace(target, error)) {
+                if (!IsTransient(error))
+                    return false;
+                continue;
+            }
             if (::ReplaceFileW(target.c_str(), temp.c_str(), nullptr,
                                REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr))
                 return true;

@@ -1,0 +1,114 @@
+#include "platform/CodePage.h"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <string>
+
+namespace malvesta {
+namespace {
+
+// Windows-1252 by name, so the cases hold whatever the machine's own code page is.
+class Windows1252 : public ::testing::Test {
+protected:
+    std::unique_ptr<ICodePage> cp_ = MakeCodePage("windows-1252");
+};
+
+TEST_F(Windows1252, EveryByteSurvivesTheTripThroughWideCharacters) {
+    std::string all;
+    for (int b = 0; b < 256; ++b)
+        all += static_cast<char>(b);
+    const std::u16string wide = cp_->ToWide(all);
+    ASSERT_EQ(wide.size(), 256u);
+    EXPECT_EQ(cp_->FromWide(wide), all);
+}
+
+TEST_F(Windows1252, MapsBytesToTheirCharacters) {
+    const std::pair<unsigned char, char16_t> cases[] = {
+        {0x00, 0x0000}, {0x41, u'A'},   {0x80, 0x20AC}, {0x8A, 0x0160},
+        {0x93, 0x201C}, {0x9F, 0x0178}, {0xA0, 0x00A0}, {0xC9, 0x00C9},
+        {0xE9, 0x00E9}, {0xFF, 0x00FF}, {0x81, 0x0081}, // one of the five unassigned bytes: the C1
+                                                        // control of the same value
+    };
+    for (const auto& [byte, wide] : cases) {
+        const std::string narrow(1, static_cast<char>(byte));
+        EXPECT_EQ(cp_->ToWide(narrow), std::u16string(1, wide)) << int{byte};
+        EXPECT_EQ(cp_->FromWide(std::u16string(1, wide)), narrow) << int{byte};
+    }
+}
+
+TEST_F(Windows1252, MissingCharactersGetABestFitOrTheDefaultCharacter) {
+    struct Case {
+        std::u16string wide;
+        std::string narrow;
+    };
+    const Case cases[] = {
+        {u"\u0100", "A"}, // Ā
+        {u"\u0107", "c"}, // ć
+        {u"\u0141\u00F3d\u017A", "L\xF3"
+                                 "dz"}, // Łódź: ó exists in the code page
+        {u"\u4E2D", "?"},               // 中
+        {u"x\u4E2Dy", "x?y"},
+        {std::u16string(1, char16_t(0xD800)), "?"}, // a lone surrogate
+        {std::u16string(u"a\0b", 3), std::string("a\0b", 3)},
+        {u"", ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(cp_->FromWide(c.wide), c.narrow) << testing::PrintToString(c.narrow);
+}
+
+TEST_F(Windows1252, LowerCasesNonAsciiLettersOnly) {
+    struct Case {
+        std::string text;
+        std::string lower;
+    };
+    const Case cases[] = {
+        {"ABC xyz", "abc xyz"},
+        {"\xC9\xC0\xC7\xD1\xDE", "\xE9\xE0\xE7\xF1\xFE"}, // ÉÀÇÑÞ
+        {"\x8A\x8C\x8E\x9F", "\x9A\x9C\x9E\xFF"},         // ŠŒŽŸ
+        {"YES", "yes"},
+        {"\xD7\xDF\xF7 123 !?", "\xD7\xDF\xF7 123 !?"}, // × ß ÷ have no other case
+        {std::string("A\0B", 3), std::string("a\0b", 3)},
+        {"", ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(cp_->Lower(c.text), c.lower) << testing::PrintToString(c.text);
+}
+
+TEST_F(Windows1252, SameTextIgnoresLetterCaseOfWholeStrings) {
+    struct Case {
+        const char* a;
+        const char* b;
+        bool same;
+    };
+    const Case cases[] = {
+        {"caption", "CAPTION", true},
+        {"LocalWithNetworking", "localwithnetworking", true},
+        {"\xC9t\xE9", "\xE9T\xC9", true}, // Été, éTÉ
+        {"\x9F", "\xFF", true},           // Ÿ, ÿ
+        {"caption", "captions", false},
+        {"captio", "caption", false},
+        {"width", "height", false},
+        {"e", "\xE9", false}, // e, é: the accent counts
+        {"", "", true},
+        {"", "a", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(cp_->SameText(c.a, c.b), c.same) << c.a << " / " << c.b;
+}
+
+TEST(MakeCodePage, RefusesUnknownNames) {
+    for (const char* name : {"no-such-code-page", "", "windows-99999"})
+        EXPECT_THROW(MakeCodePage(name), std::invalid_argument) << name;
+}
+
+TEST(MakeSystemCodePage, ConvertsAsciiBothWays) {
+    const auto cp = MakeSystemCodePage();
+    EXPECT_EQ(cp->ToWide("Quiz1_report.qresult"), u"Quiz1_report.qresult");
+    EXPECT_EQ(cp->FromWide(u"Quiz1_report.qresult"), "Quiz1_report.qresult");
+    EXPECT_EQ(cp->Lower("YES"), "yes");
+    EXPECT_TRUE(cp->SameText("FullScreen", "fullscreen"));
+}
+
+} // namespace
+} // namespace malvesta
