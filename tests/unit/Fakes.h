@@ -1,0 +1,534 @@
+#pragma once
+// Fakes of the core's interfaces for unit tests. Every fake writes the calls it receives into
+// one shared CallLog, so a test can check the order in which the window, the control, the
+// shell, the dialogs and the files saw them. Each fake has switches to make its calls fail.
+
+#include "app/UMain.h"
+#include "flash/FlashControl.h"
+#include "platform/CodePage.h"
+#include "platform/Dialogs.h"
+#include "platform/FileSystem.h"
+#include "platform/Resources.h"
+#include "platform/Shell.h"
+#include "platform/Window.h"
+#include "resources/MainFormLayout.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace malvesta::fake {
+
+inline std::string Hex(std::uint32_t value) {
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%06X", static_cast<unsigned>(value));
+    return text;
+}
+
+inline std::string Narrow(std::u16string_view text) {
+    std::string out;
+    for (char16_t c : text)
+        out += c < 0x80 ? static_cast<char>(c) : '?';
+    return out;
+}
+
+inline std::string Str(Size size) {
+    return std::to_string(size.width) + "x" + std::to_string(size.height);
+}
+
+inline std::string Str(Point point) {
+    return std::to_string(point.x) + "," + std::to_string(point.y);
+}
+
+// Calls in the order the fakes received them, as "Object.Method(arguments)".
+struct CallLog {
+    std::vector<std::string> calls;
+
+    void Add(std::string call) { calls.push_back(std::move(call)); }
+    // The calls that start with prefix, in order ("Flash." gives the control's view).
+    std::vector<std::string> Starting(std::string_view prefix) const {
+        std::vector<std::string> out;
+        for (const std::string& call : calls)
+            if (call.starts_with(prefix))
+                out.push_back(call);
+        return out;
+    }
+    bool Has(std::string_view call) const {
+        return std::find(calls.begin(), calls.end(), call) != calls.end();
+    }
+    // Position of the first call equal to call, or -1.
+    int IndexOf(std::string_view call) const {
+        const auto it = std::find(calls.begin(), calls.end(), call);
+        return it == calls.end() ? -1 : static_cast<int>(it - calls.begin());
+    }
+    void Clear() { calls.clear(); }
+};
+
+// Method names that throw std::runtime_error with the given message when called.
+struct Faults {
+    std::map<std::string, std::string> throwOn;
+
+    void Fail(const std::string& method, const std::string& message) { throwOn[method] = message; }
+    void Check(const std::string& method) const {
+        if (const auto it = throwOn.find(method); it != throwOn.end())
+            throw std::runtime_error(it->second);
+    }
+};
+
+// A window with a frame around its client area while its border is sizeable.
+class FakeWindow final : public IMainWindow {
+public:
+    explicit FakeWindow(CallLog& log) : FLog(log) {}
+
+    std::string caption = layout::kCaption;
+    Size client{layout::kClientWidth, layout::kClientHeight};
+    Point position{0, 0};
+    Size frame{16, 39}; // outer less client while sizeable
+    Size minimumOuter{0, 0};
+    BorderStyle border = BorderStyle::Sizeable;
+    WindowState state = WindowState::Normal;
+    TColor color = -16777201; // button face
+    bool installPanel = true;
+    bool doubleBuffered = false;
+    bool keyPreview = false;
+    // Runs when Close is asked for, as the front would run TMainForm::FormClose.
+    std::function<void()> onClose;
+    Faults faults;
+
+    std::string Caption() const override { return caption; }
+    void SetCaption(const std::string& text) override {
+        Record("SetCaption(" + text + ")");
+        caption = text;
+    }
+    void SetColor(TColor value) override {
+        Record("SetColor(" + std::to_string(value) + ")");
+        color = value;
+    }
+    void FreeInstallPanel() override {
+        Record("FreeInstallPanel()");
+        installPanel = false;
+    }
+    void SetDoubleBuffered(bool on) override {
+        Record(std::string("SetDoubleBuffered(") + (on ? "true" : "false") + ")");
+        doubleBuffered = on;
+    }
+    void SetKeyPreview(bool on) override {
+        Record(std::string("SetKeyPreview(") + (on ? "true" : "false") + ")");
+        keyPreview = on;
+    }
+    void SetBorderStyle(BorderStyle style) override {
+        Record(std::string("SetBorderStyle(") + (style == BorderStyle::None ? "None" : "Sizeable") +
+               ")");
+        const Size outer = OuterSize();
+        border = style;
+        const Size f = Frame();
+        client = {outer.width - f.width, outer.height - f.height};
+    }
+    void SetBounds(Point topLeft, Size outer) override {
+        Record("SetBounds(" + Str(topLeft) + "," + Str(outer) + ")");
+        position = topLeft;
+        const Size f = Frame();
+        client = {outer.width - f.width, outer.height - f.height};
+    }
+    Size OuterSize() const override {
+        const Size f = Frame();
+        return {client.width + f.width, client.height + f.height};
+    }
+    void MoveTo(Point topLeft) override {
+        Record("MoveTo(" + Str(topLeft) + ")");
+        position = topLeft;
+    }
+    Size ClientSize() const override { return client; }
+    void SetClientSize(Size size) override {
+        Record("SetClientSize(" + Str(size) + ")");
+        const Size f = Frame();
+        client = {std::max(size.width, minimumOuter.width - f.width),
+                  std::max(size.height, minimumOuter.height - f.height)};
+    }
+    WindowState State() const override { return state; }
+    void ShowNormal() override {
+        Record("ShowNormal()");
+        state = WindowState::Normal;
+    }
+    void Close() override {
+        Record("Close()");
+        if (onClose)
+            onClose();
+    }
+
+    Size Frame() const { return border == BorderStyle::Sizeable ? frame : Size{0, 0}; }
+
+private:
+    void Record(const std::string& call) {
+        FLog.Add("Window." + call);
+        faults.Check(call.substr(0, call.find('(')));
+    }
+    CallLog& FLog;
+};
+
+class FakeScreen final : public IScreen {
+public:
+    Size primary{1280, 1024};
+    Point virtualOrigin{0, 0};
+    // System colours by index, 0x00BBGGRR; index 15 is the button face.
+    std::map<int, std::uint32_t> systemColors{{15, 0x00D8E9EC}, {5, 0x00FFFFFF}};
+
+    Size PrimarySize() const override { return primary; }
+    Point VirtualOrigin() const override { return virtualOrigin; }
+    std::uint32_t SystemColor(int index) const override {
+        const auto it = systemColors.find(index);
+        return it == systemColors.end() ? 0 : it->second;
+    }
+};
+
+// What a fake control saw, kept by its factory so that a test can look at it after the
+// control has been released.
+struct FlashState {
+    bool exists = false;
+    bool destroyed = false;
+    bool attached = false;
+    bool aligned = false;
+    bool menu = true;
+    bool processMouse = false;
+    std::optional<std::int32_t> background;
+    std::u16string movie;
+    std::map<std::u16string, std::u16string> variables;
+    int plays = 0;
+    IFlashControl::FSCommandHandler handler;
+    Faults faults; // by method name: "AttachToParent", "SetMovie", "Play", ...
+};
+
+class FakeFlashControl final : public IFlashControl {
+public:
+    FakeFlashControl(CallLog& log, std::shared_ptr<FlashState> state)
+        : FLog(log), FState(std::move(state)) {
+        FState->exists = true;
+    }
+    ~FakeFlashControl() override {
+        FLog.Add("Flash.~()");
+        FState->exists = false;
+        FState->destroyed = true;
+        FState->handler = nullptr;
+    }
+
+    void AttachToParent() override {
+        Record("AttachToParent()");
+        FState->attached = true;
+    }
+    void AlignClient() override {
+        Record("AlignClient()");
+        FState->aligned = true;
+    }
+    void SetMenu(bool full) override {
+        Record(std::string("SetMenu(") + (full ? "true" : "false") + ")");
+        FState->menu = full;
+    }
+    bool Menu() const override {
+        FState->faults.Check("Menu");
+        return FState->menu;
+    }
+    void SetBackgroundColor(std::int32_t rrggbb) override {
+        Record("SetBackgroundColor(" + Hex(static_cast<std::uint32_t>(rrggbb)) + ")");
+        FState->background = rrggbb;
+    }
+    void SetMovie(const std::u16string& path) override {
+        Record("SetMovie(" + Narrow(path) + ")");
+        FState->movie = path;
+    }
+    void SetVariable(const std::u16string& name, const std::u16string& value) override {
+        Record("SetVariable(" + Narrow(name) + "," + Narrow(value) + ")");
+        FState->variables[name] = value;
+    }
+    void Play() override {
+        Record("Play()");
+        ++FState->plays;
+    }
+    void SetProcessMouseMessages(bool on) override {
+        Record(std::string("SetProcessMouseMessages(") + (on ? "true" : "false") + ")");
+        FState->processMouse = on;
+    }
+    void SetOnFSCommand(FSCommandHandler handler) override {
+        Record("SetOnFSCommand()");
+        FState->handler = std::move(handler);
+    }
+
+private:
+    void Record(const std::string& call) {
+        FLog.Add("Flash." + call);
+        FState->faults.Check(call.substr(0, call.find('(')));
+    }
+    CallLog& FLog;
+    std::shared_ptr<FlashState> FState;
+};
+
+class FakeFlashFactory final : public IFlashFactory {
+public:
+    explicit FakeFlashFactory(CallLog& log) : FLog(log) {}
+
+    // When set, Create throws with this message (the control's class is not registered).
+    std::optional<std::string> createError;
+    std::shared_ptr<FlashState> state = std::make_shared<FlashState>();
+
+    std::unique_ptr<IFlashControl> Create() override {
+        FLog.Add("Flash.Create()");
+        if (createError)
+            throw std::runtime_error(*createError);
+        return std::make_unique<FakeFlashControl>(FLog, state);
+    }
+
+    // Raises the control's FSCommand event the way a control does: the handler may release
+    // the control, so nothing of it is touched after the call.
+    static void Fire(const std::shared_ptr<FlashState>& state, const std::u16string& command,
+                     const std::u16string& args) {
+        if (!state->handler)
+            throw std::logic_error("no FSCommand handler assigned");
+        IFlashControl::FSCommandHandler handler = state->handler;
+        handler(command, args);
+    }
+    void Fire(const std::u16string& command, const std::u16string& args) {
+        Fire(state, command, args);
+    }
+
+private:
+    CallLog& FLog;
+};
+
+enum class WriteFault { DiskFull, Locked, NoRights };
+
+// An in-memory file system. Folders need their parent to exist (paths under the registered
+// roots); writes replace a file whole or fail and leave it as it was.
+class FakeFileSystem final : public IFileSystem {
+public:
+    explicit FakeFileSystem(CallLog& log) : FLog(log) {}
+
+    std::map<std::string, std::string> files;
+    std::set<std::string> folders; // without trailing separator
+    // Files whose reading fails with EFOpenError and this reason.
+    std::map<std::string, std::string> unreadable;
+    // Files whose writing fails.
+    std::map<std::string, WriteFault> writeFaults;
+    // Folders that cannot be created.
+    std::set<std::string> uncreatable;
+
+    void AddFolder(const std::string& path) {
+        // Every ancestor exists too.
+        std::string key = Key(path);
+        while (!key.empty()) {
+            folders.insert(key);
+            key = Parent(key);
+        }
+    }
+    void AddFile(const std::string& path, std::string content) {
+        AddFolder(Parent(Key(path)));
+        files[path] = std::move(content);
+    }
+
+    bool DirectoryExists(const std::string& path) const override {
+        return folders.count(Key(path)) != 0;
+    }
+    bool FileExists(const std::string& path) const override { return files.count(path) != 0; }
+    bool CreateFolder(const std::string& path) override {
+        FLog.Add("Files.CreateFolder(" + path + ")");
+        const std::string key = Key(path);
+        if (uncreatable.count(key) || folders.count(key))
+            return false;
+        const std::string parent = Parent(key);
+        if (!parent.empty() && !folders.count(parent))
+            return false;
+        folders.insert(key);
+        return true;
+    }
+    std::string ReadFile(const std::string& path) const override {
+        FLog.Add("Files.ReadFile(" + path + ")");
+        if (const auto it = unreadable.find(path); it != unreadable.end())
+            throw EFOpenError("Cannot open file \"" + path + "\". " + it->second);
+        const auto it = files.find(path);
+        if (it == files.end())
+            throw EFOpenError("Cannot open file \"" + path +
+                              "\". The system cannot find the file specified");
+        return it->second;
+    }
+    bool WriteFileAtomic(const std::string& path, std::string_view data) override {
+        FLog.Add("Files.WriteFileAtomic(" + path + ")");
+        ++writes;
+        if (writeFaults.count(path))
+            return false;
+        if (!folders.count(Parent(Key(path))))
+            return false;
+        files[path] = std::string(data);
+        return true;
+    }
+
+    int writes = 0;
+
+    static std::string Key(std::string path) {
+        while (path.size() > 1 && (path.back() == '\\' || path.back() == '/'))
+            path.pop_back();
+        return path;
+    }
+    static std::string Parent(const std::string& key) {
+        const auto slash = key.find_last_of("\\/");
+        if (slash == std::string::npos || slash == 0)
+            return {};
+        return key.substr(0, slash);
+    }
+
+private:
+    CallLog& FLog;
+};
+
+class FakeShell final : public IShell {
+public:
+    explicit FakeShell(CallLog& log) : FLog(log) {}
+
+    std::map<SpecialFolder, std::string> specialFolders{
+        {SpecialFolder::AppData, "C:\\Users\\ann\\AppData\\Roaming"},
+        {SpecialFolder::Desktop, "C:\\Users\\ann\\Desktop"},
+    };
+    Faults faults;
+
+    void Open(const std::string& file, const std::string& parameters, ShowCommand show) override {
+        FLog.Add("Shell.Open(" + file + "|" + parameters + "|" +
+                 (show == ShowCommand::Normal ? "Normal" : "Show") + ")");
+        faults.Check("Open");
+    }
+    std::string SpecialFolderPath(SpecialFolder folder) override {
+        const auto it = specialFolders.find(folder);
+        return it == specialFolders.end() ? std::string() : it->second;
+    }
+
+private:
+    CallLog& FLog;
+};
+
+class FakeDialogs final : public IDialogs {
+public:
+    explicit FakeDialogs(CallLog& log) : FLog(log) {}
+
+    // The name the user picks; nothing means the user cancels.
+    std::optional<std::string> answer;
+    std::vector<SaveDialogRequest> requests;
+    // Runs while the dialog is open, as messages pumped by its modal loop would.
+    std::function<void()> whileOpen;
+
+    std::optional<std::string> ExecuteSave(const SaveDialogRequest& request) override {
+        FLog.Add("Dialogs.ExecuteSave(" + request.initialDir + "|" + request.fileName + ")");
+        requests.push_back(request);
+        if (whileOpen)
+            whileOpen();
+        return answer;
+    }
+    void ShowMessage(const std::string& text, const std::string& caption,
+                     MessageIcon icon) override {
+        FLog.Add("Dialogs.ShowMessage(" + text + "|" + caption + "|" +
+                 (icon == MessageIcon::Error ? "Error" : "Stop") + ")");
+    }
+
+private:
+    CallLog& FLog;
+};
+
+// Latin-1 in place of the ANSI code page: characters above U+00FF become '?'.
+class FakeCodePage final : public ICodePage {
+public:
+    std::string FromWide(std::u16string_view text) const override {
+        std::string out;
+        for (char16_t c : text)
+            out += c <= 0xFF ? static_cast<char>(c) : '?';
+        return out;
+    }
+    std::u16string ToWide(std::string_view text) const override {
+        std::u16string out;
+        for (char c : text)
+            out += static_cast<char16_t>(static_cast<unsigned char>(c));
+        return out;
+    }
+    std::string Lower(std::string_view text) const override {
+        std::string out(text);
+        for (char& c : out) {
+            const auto u = static_cast<unsigned char>(c);
+            if ((u >= 'A' && u <= 'Z') || (u >= 0xC0 && u <= 0xDE && u != 0xD7))
+                c = static_cast<char>(u + 32);
+        }
+        return out;
+    }
+    bool SameText(std::string_view a, std::string_view b) const override {
+        return Lower(a) == Lower(b);
+    }
+};
+
+class FakeResources final : public IResources {
+public:
+    std::map<StringId, std::string> strings{
+        {StringId::CannotSaveResult, layout::kCannotSaveResult}};
+    std::string LoadString(StringId id) const override {
+        const auto it = strings.find(id);
+        return it == strings.end() ? std::string() : it->second;
+    }
+};
+
+class FakeErrorReporter final : public IErrorReporter {
+public:
+    explicit FakeErrorReporter(CallLog& log) : FLog(log) {}
+    std::vector<std::string> shown;
+    void ShowStandardError(const std::string& text) override {
+        FLog.Add("Error(" + text + ")");
+        shown.push_back(text);
+    }
+
+private:
+    CallLog& FLog;
+};
+
+// Everything a TMainForm needs, wired to one log. The executable is C:\Quizzes\Quiz1.exe.
+struct FakeEnvironment {
+    CallLog log;
+    FakeWindow window{log};
+    FakeScreen screen;
+    FakeFlashFactory flash{log};
+    FakeFileSystem files{log};
+    FakeShell shell{log};
+    FakeDialogs dialogs{log};
+    FakeCodePage codePage;
+    FakeResources resources;
+    FakeErrorReporter errors{log};
+    std::string executablePath = "C:\\Quizzes\\Quiz1.exe";
+    PathStyle pathStyle = PathStyle::Windows;
+    std::string downloadUrl = "http://download.example/flashplayer/";
+    bool trustFolderSupported = true;
+    std::string browserProgram = "iexplore.exe";
+
+    TPlatform Platform() {
+        return TPlatform{window,         screen,    flash,       files,
+                         shell,          dialogs,   codePage,    resources,
+                         executablePath, pathStyle, downloadUrl, trustFolderSupported,
+                         browserProgram};
+    }
+
+    // Lays out the package beside the executable: C:\Quizzes\Quiz1\standalone.xml and
+    // C:\Quizzes\Quiz1\Quiz1.swf.
+    void AddPackage(std::string settingsXml) {
+        files.AddFolder("C:\\Quizzes\\Quiz1\\");
+        files.AddFile("C:\\Quizzes\\Quiz1\\standalone.xml", std::move(settingsXml));
+        files.AddFile("C:\\Quizzes\\Quiz1\\Quiz1.swf", "FWS");
+    }
+};
+
+// A settings document with the given elements inside one root.
+inline std::string SettingsXml(const std::vector<std::pair<std::string, std::string>>& values) {
+    std::string xml = "<?xml version=\"1.0\"?>\r\n<settings>\r\n";
+    for (const auto& [name, value] : values)
+        xml += "  <" + name + ">" + value + "</" + name + ">\r\n";
+    xml += "</settings>\r\n";
+    return xml;
+}
+
+} // namespace malvesta::fake
