@@ -1,0 +1,201 @@
+// A tiny container for trying out the stand-in control without the player: hosts the control
+// the way the player does (create, site, event sink, Menu/BackgroundColor/Movie by dispatch id,
+// SetVariable and Play by table position, in-place activation on first show) and appends each
+// FSCommand it receives to DEVHOST_LOG. dev_host.exe MOVIEPATH
+
+#include "E2eText.h"
+
+#include <ocidl.h>
+#include <olectl.h>
+#include <windows.h>
+
+#include <string>
+
+// COM objects here are destroyed by their own Release, through the concrete type, never through
+// an interface pointer: the interfaces' missing virtual destructors do not matter.
+#pragma GCC diagnostic ignored "-Wnon-virtual-dtor"
+
+using e2e::Com;
+
+namespace {
+
+const CLSID kFlashClsid = {
+    0xD27CDB6E, 0xAE6D, 0x11CF, {0x96, 0xB8, 0x44, 0x45, 0x53, 0x54, 0x00, 0x00}};
+const IID kShockwaveIid = {
+    0xD27CDB6C, 0xAE6D, 0x11CF, {0x96, 0xB8, 0x44, 0x45, 0x53, 0x54, 0x00, 0x00}};
+const IID kEventsIid = {
+    0xD27CDB6D, 0xAE6D, 0x11CF, {0x96, 0xB8, 0x44, 0x45, 0x53, 0x54, 0x00, 0x00}};
+
+HWND gWindow = nullptr;
+
+void Log(const std::string& line) {
+    e2e::AppendLine(e2e::Env(L"DEVHOST_LOG"), line);
+}
+
+// Client site, in-place site, ambient properties and event sink in one object.
+class Site final : public IOleClientSite, public IOleInPlaceSite, public IDispatch {
+public:
+    virtual ~Site() = default;
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
+        if (iid == IID_IUnknown || iid == IID_IOleClientSite)
+            *out = static_cast<IOleClientSite*>(this);
+        else if (iid == IID_IOleInPlaceSite || iid == IID_IOleWindow)
+            *out = static_cast<IOleInPlaceSite*>(this);
+        else if (iid == IID_IDispatch || iid == kEventsIid)
+            *out = static_cast<IDispatch*>(this);
+        else {
+            *out = nullptr;
+            return E_NOINTERFACE;
+        }
+        return S_OK;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
+    ULONG STDMETHODCALLTYPE Release() override { return 1; }
+    // IOleClientSite
+    HRESULT STDMETHODCALLTYPE SaveObject() override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE GetMoniker(DWORD, DWORD, IMoniker**) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE GetContainer(IOleContainer**) override { return E_NOINTERFACE; }
+    HRESULT STDMETHODCALLTYPE ShowObject() override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE OnShowWindow(BOOL) override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE RequestNewObjectLayout() override { return E_NOTIMPL; }
+    // IOleInPlaceSite
+    HRESULT STDMETHODCALLTYPE GetWindow(HWND* out) override {
+        *out = gWindow;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE ContextSensitiveHelp(BOOL) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE CanInPlaceActivate() override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE OnInPlaceActivate() override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE OnUIActivate() override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE GetWindowContext(IOleInPlaceFrame** frame, IOleInPlaceUIWindow** doc,
+                                               LPRECT pos, LPRECT clip,
+                                               LPOLEINPLACEFRAMEINFO) override {
+        *frame = nullptr;
+        *doc = nullptr;
+        GetClientRect(gWindow, pos);
+        *clip = *pos;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE Scroll(SIZE) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE OnUIDeactivate(BOOL) override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE OnInPlaceDeactivate() override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE DiscardUndoState() override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE DeactivateAndUndo() override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE OnPosRectChange(LPCRECT) override { return S_OK; }
+    // IDispatch: ambient properties and the control's events
+    HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT* n) override {
+        *n = 0;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override {
+        return DISP_E_UNKNOWNNAME;
+    }
+    HRESULT STDMETHODCALLTYPE Invoke(DISPID id, REFIID, LCID, WORD, DISPPARAMS* params,
+                                     VARIANT* result, EXCEPINFO*, UINT*) override {
+        if (id == DISPID_AMBIENT_USERMODE && result) {
+            result->vt = VT_BOOL;
+            result->boolVal = VARIANT_TRUE;
+            return S_OK;
+        }
+        if (id == 150 && params && params->cArgs == 2) {
+            Log("FSCommand " + e2e::Quote(e2e::Utf8(params->rgvarg[1].bstrVal)) + " " +
+                e2e::Quote(e2e::Utf8(params->rgvarg[0].bstrVal)));
+            if (std::wstring(params->rgvarg[1].bstrVal) == L"quit")
+                PostMessageW(gWindow, WM_CLOSE, 0, 0);
+            return S_OK;
+        }
+        return DISP_E_MEMBERNOTFOUND;
+    }
+};
+
+using PlayFn = HRESULT(STDMETHODCALLTYPE*)(void*);
+using SetVariableFn = HRESULT(STDMETHODCALLTYPE*)(void*, BSTR, BSTR);
+
+HRESULT Put(IDispatch* control, DISPID id, VARIANT value) {
+    DISPID named = DISPID_PROPERTYPUT;
+    DISPPARAMS params = {&value, &named, 1, 1};
+    return control->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_PROPERTYPUT, &params,
+                           nullptr, nullptr, nullptr);
+}
+
+LRESULT CALLBACK Proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+    if (message == WM_DESTROY) {
+        PostQuitMessage(0);
+        return 0;
+    }
+    return DefWindowProcW(hwnd, message, wparam, lparam);
+}
+
+} // namespace
+
+int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR cmdline, int show) {
+    OleInitialize(nullptr);
+    WNDCLASSEXW wc = {};
+    wc.cbSize = sizeof wc;
+    wc.lpfnWndProc = Proc;
+    wc.hInstance = instance;
+    wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
+    wc.lpszClassName = L"DevHost";
+    RegisterClassExW(&wc);
+    gWindow = CreateWindowExW(0, L"DevHost", L"DevHost", WS_OVERLAPPEDWINDOW, 100, 100, 616, 507,
+                              nullptr, nullptr, instance, nullptr);
+    Site site;
+    int rc = 0;
+    {
+        Com<IOleObject> object;
+        HRESULT hr =
+            CoCreateInstance(kFlashClsid, nullptr, CLSCTX_INPROC_SERVER | CLSCTX_LOCAL_SERVER,
+                             IID_IOleObject, object.put_void());
+        Log("create hr=" + std::to_string(hr));
+        Com<IDispatch> control;
+        Com<IConnectionPoint> point;
+        DWORD cookie = 0;
+        if (SUCCEEDED(hr))
+            hr = object->SetClientSite(static_cast<IOleClientSite*>(&site));
+        if (SUCCEEDED(hr))
+            hr = object->QueryInterface(kShockwaveIid, control.put_void());
+        if (SUCCEEDED(hr)) {
+            Com<IConnectionPointContainer> container;
+            object->QueryInterface(IID_IConnectionPointContainer, container.put_void());
+            if (container && SUCCEEDED(container->FindConnectionPoint(kEventsIid, point.put())))
+                point->Advise(static_cast<IDispatch*>(&site), &cookie);
+            VARIANT v;
+            v.vt = VT_BOOL;
+            v.boolVal = VARIANT_FALSE;
+            Put(control.get(), 135, v);
+            v.vt = VT_I4;
+            v.lVal = 0x336699;
+            Put(control.get(), 123, v);
+            e2e::Bstr movie(cmdline);
+            v.vt = VT_BSTR;
+            v.bstrVal = movie.get();
+            Put(control.get(), 102, v);
+            void** table = *reinterpret_cast<void***>(control.get());
+            e2e::Bstr name(L"varw");
+            e2e::Bstr value(L"2.00");
+            reinterpret_cast<SetVariableFn>(table[65])(control.get(), name.get(), value.get());
+            reinterpret_cast<PlayFn>(table[28])(control.get());
+        }
+        ShowWindow(gWindow, show);
+        if (SUCCEEDED(hr)) {
+            RECT r;
+            GetClientRect(gWindow, &r);
+            hr = object->DoVerb(OLEIVERB_INPLACEACTIVATE, nullptr,
+                                static_cast<IOleClientSite*>(&site), 0, gWindow, &r);
+            Log("activate hr=" + std::to_string(hr));
+        }
+        MSG msg;
+        while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
+            TranslateMessage(&msg);
+            DispatchMessageW(&msg);
+        }
+        if (point)
+            point->Unadvise(cookie);
+        if (object)
+            object->Close(OLECLOSE_NOSAVE);
+        rc = FAILED(hr) ? 1 : 0;
+    }
+    OleUninitialize();
+    return rc;
+}

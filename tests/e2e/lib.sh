@@ -1,0 +1,89 @@
+# Shared by tests/e2e/run.sh and bench/startup_wine.sh: one Xvfb, one Wine prefix with the
+# stand-in control registered machine-wide, one wineserver kept for the whole run.
+# Expects: E2E_BUILD (the Windows build tree), E2E_WORK (a scratch folder), E2E_DISPLAY.
+
+E2E_SRC=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+E2E_TOOLS="$E2E_BUILD/tests/e2e"
+export WINEPREFIX="$E2E_WORK/prefix"
+export WINEDEBUG=-all
+export WINEDLLOVERRIDES="mscoree,mshtml=;winedbg.exe=d"
+export WINEARCH=win64
+export DISPLAY="$E2E_DISPLAY"
+C="$WINEPREFIX/drive_c"
+E2E_XVFB_PID=""
+
+e2e_log() { echo "[$(date +%H:%M:%S)] $*" >&2; }
+
+e2e_start_display() {
+    local n=${E2E_DISPLAY#:}
+    if [ -e "/tmp/.X11-unix/X$n" ] && xdpyinfo -display "$E2E_DISPLAY" >/dev/null 2>&1; then
+        e2e_log "display $E2E_DISPLAY already running; using it"
+        return
+    fi
+    rm -f "/tmp/.X$n-lock" "/tmp/.X11-unix/X$n"
+    Xvfb "$E2E_DISPLAY" -screen 0 1280x1024x24 -noreset -nolisten tcp >"$E2E_WORK/xvfb.log" 2>&1 &
+    E2E_XVFB_PID=$!
+    for _ in $(seq 100); do
+        xdpyinfo -display "$E2E_DISPLAY" >/dev/null 2>&1 && return
+        sleep 0.05
+    done
+    e2e_log "Xvfb did not come up"
+    return 1
+}
+
+# Windows path of a file under drive_c.
+winpath() {
+    local p
+    case "$1" in
+    "$C"/*) p=${1#"$C"/}; echo "C:\\${p//\//\\}" ;;
+    *) echo "Z:${1//\//\\}" ;;
+    esac
+}
+
+e2e_make_prefix() {
+    rm -rf "$WINEPREFIX"
+    mkdir -p "$WINEPREFIX"
+    timeout 120 wineboot -i >"$E2E_WORK/wineboot.log" 2>&1 || { e2e_log "wineboot failed"; return 1; }
+    timeout 30 wineserver -w || true
+    cp /usr/share/wine/fonts/tahoma*.ttf /usr/share/wine/fonts/marlett.ttf "$C/windows/Fonts/" 2>/dev/null || true
+    local user
+    for user in "$C"/users/*/; do
+        [ -L "${user}Desktop" ] || [ -d "${user}Desktop" ] || continue
+        for f in Desktop Documents Downloads Music Pictures Videos Templates; do
+            if [ -L "$user$f" ]; then rm -f "$user$f"; mkdir -p "$user$f"; fi
+        done
+    done
+    mkdir -p "$C/e2e/bin"
+    cp "$E2E_TOOLS"/standin_flash.dll "$E2E_TOOLS"/e2e_*.exe "$C/e2e/bin/"
+    # The browser the player starts for the download page: a recorder, found through App Paths.
+    cp "$E2E_TOOLS/e2e_recorder.exe" "$C/e2e/bin/iexplore.exe"
+    cat >"$E2E_WORK/tweaks.reg" <<EOF
+REGEDIT4
+
+[HKEY_CURRENT_USER\\Software\\Wine\\X11 Driver]
+"Managed"="N"
+"Decorated"="Y"
+
+[HKEY_CURRENT_USER\\Software\\Wine\\WineDbg]
+"ShowCrashDialog"=dword:00000000
+
+[HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows\\CurrentVersion\\App Paths\\iexplore.exe]
+@="C:\\\\e2e\\\\bin\\\\iexplore.exe"
+EOF
+    timeout 30 wine regedit /S "$(winpath "$E2E_WORK/tweaks.reg")" >/dev/null 2>&1
+    e2e_register
+}
+
+e2e_start_server() { wineserver -p; }
+e2e_stop_server() { wineserver -k 2>/dev/null || true; }
+
+e2e_register() { timeout 30 wine regsvr32 /s 'C:\e2e\bin\standin_flash.dll' >/dev/null 2>&1; }
+e2e_unregister() { timeout 30 wine regsvr32 /s /u 'C:\e2e\bin\standin_flash.dll' >/dev/null 2>&1; }
+
+# driver ARGS...: runs the driver in the prefix; its output on stdout (CR stripped).
+driver() { timeout 40 wine 'C:\e2e\bin\e2e_driver.exe' "$@" 2>/dev/null | tr -d '\r'; return "${PIPESTATUS[0]}"; }
+
+e2e_cleanup() {
+    e2e_stop_server
+    if [ -n "$E2E_XVFB_PID" ]; then kill "$E2E_XVFB_PID" 2>/dev/null || true; fi
+}
