@@ -2,8 +2,9 @@
 // Small helpers shared by the end-to-end test programs (Windows only): text conversion,
 // environment lookups and owners for handles and COM pointers.
 
-#include <oleauto.h>
 #include <windows.h>
+
+#include <oleauto.h>
 
 #include <cstdio>
 #include <string>
