@@ -1,0 +1,399 @@
+#include "app/MainWindow_win.h"
+
+#include "app/AnsiText_win.h"
+#include "app/ErrorReport.h"
+#include "flash/OleAutomation_win.h"
+#include "flash/ShockwaveFlashObjects_TLB_win.h"
+#include "resources/MainFormLayout.h"
+
+#include <exception>
+
+namespace malvesta::win {
+
+namespace {
+
+constexpr const wchar_t* kFormClass = L"TMainForm";
+constexpr const wchar_t* kPanelClass = L"TInstallPanel";
+constexpr int kIconId = 1;
+constexpr DWORD kSizeableStyle = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;
+constexpr DWORD kFramelessStyle = WS_POPUP | WS_CLIPCHILDREN;
+constexpr DWORD kFrameStyles =
+    WS_CAPTION | WS_THICKFRAME | WS_SYSMENU | WS_MINIMIZEBOX | WS_MAXIMIZEBOX | WS_POPUP;
+constexpr DWORD kExStyle = WS_EX_APPWINDOW | WS_EX_CONTROLPARENT;
+// System colour 15, the face of buttons.
+constexpr TColor kButtonFace = static_cast<TColor>(0xFF000000u | COLOR_BTNFACE);
+
+COLORREF ResolvedColor(TColor color) {
+    if (color < 0)
+        return ::GetSysColor(color & 0xFF);
+    return static_cast<COLORREF>(color);
+}
+
+void RegisterClasses(HINSTANCE instance, WNDPROC formProc, WNDPROC panelProc) {
+    WNDCLASSEXW form{};
+    form.cbSize = sizeof form;
+    form.style = CS_DBLCLKS;
+    form.lpfnWndProc = formProc;
+    form.hInstance = instance;
+    form.hIcon = static_cast<HICON>(::LoadImageW(instance, MAKEINTRESOURCEW(kIconId), IMAGE_ICON, 0,
+                                                 0, LR_DEFAULTSIZE | LR_SHARED));
+    form.hIconSm = static_cast<HICON>(::LoadImageW(instance, MAKEINTRESOURCEW(kIconId), IMAGE_ICON,
+                                                   ::GetSystemMetrics(SM_CXSMICON),
+                                                   ::GetSystemMetrics(SM_CYSMICON), LR_SHARED));
+    form.hCursor = ::LoadCursorW(nullptr, IDC_ARROW);
+    form.hbrBackground = nullptr; // painted with the window's colour
+    form.lpszClassName = kFormClass;
+    if (!::RegisterClassExW(&form) && ::GetLastError() != ERROR_CLASS_ALREADY_EXISTS)
+        RaiseLastWin32Error(__builtin_return_address(0));
+
+    WNDCLASSEXW panel{};
+    panel.cbSize = sizeof panel;
+    panel.lpfnWndProc = panelProc;
+    panel.hInstance = instance;
+    panel.hCursor = ::LoadCursorW(nullptr, IDC_ARROW);
+    panel.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+    panel.lpszClassName = kPanelClass;
+    if (!::RegisterClassExW(&panel) && ::GetLastError() != ERROR_CLASS_ALREADY_EXISTS)
+        RaiseLastWin32Error(__builtin_return_address(0));
+}
+
+RECT OuterForClient(HWND window, int width, int height) {
+    RECT r{0, 0, width, height};
+    ::AdjustWindowRectEx(&r, static_cast<DWORD>(::GetWindowLongPtrW(window, GWL_STYLE)), FALSE,
+                         static_cast<DWORD>(::GetWindowLongPtrW(window, GWL_EXSTYLE)));
+    return r;
+}
+
+} // namespace
+
+TMainWindow::TMainWindow(HINSTANCE instance, IErrorReporter& errors)
+    : FInstance(instance), FErrors(errors) {
+    RegisterClasses(instance, &WindowProc, &PanelProc);
+    FFont.reset(::CreateFontW(layout::kFontHeight, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE,
+                              DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
+                              DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE,
+                              AnsiToWide(layout::kFontFace).c_str()));
+    SetColor(kButtonFace);
+    RECT outer{0, 0, layout::kClientWidth, layout::kClientHeight};
+    ::AdjustWindowRectEx(&outer, kSizeableStyle, FALSE, kExStyle);
+    const std::wstring caption = AnsiToWide(layout::kCaption);
+    HWND window = ::CreateWindowExW(kExStyle, kFormClass, caption.c_str(), kSizeableStyle,
+                                    CW_USEDEFAULT, CW_USEDEFAULT, outer.right - outer.left,
+                                    outer.bottom - outer.top, nullptr, nullptr, instance, this);
+    if (!window)
+        RaiseLastWin32Error(__builtin_return_address(0));
+    ::SendMessageW(window, WM_SETFONT, reinterpret_cast<WPARAM>(FFont.get()), FALSE);
+    CreateInstallPanel();
+}
+
+TMainWindow::~TMainWindow() {
+    FForm = nullptr;
+    FPanel.reset();
+    FWindow.reset();
+}
+
+void TMainWindow::CreateInstallPanel() {
+    using namespace layout;
+    HWND panel = ::CreateWindowExW(WS_EX_CONTROLPARENT, kPanelClass, L"",
+                                   WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, kInstallPanel.left,
+                                   kInstallPanel.top, kInstallPanel.width, kInstallPanel.height,
+                                   FWindow.get(), nullptr, FInstance, this);
+    if (!panel)
+        RaiseLastWin32Error(__builtin_return_address(0));
+    FPanel.reset(panel);
+    const WPARAM font = reinterpret_cast<WPARAM>(FFont.get());
+
+    // The label sizes itself to its caption in the window's font.
+    const std::wstring label = AnsiToWide(kLabel1Caption);
+    SIZE extent{0, 0};
+    if (TUniqueScreenDC dc{::GetDC(nullptr)}) {
+        const HGDIOBJ old = ::SelectObject(dc.get(), FFont.get());
+        ::GetTextExtentPoint32W(dc.get(), label.c_str(), static_cast<int>(label.size()), &extent);
+        ::SelectObject(dc.get(), old);
+    }
+    FLabel = ::CreateWindowExW(0, L"STATIC", label.c_str(), WS_CHILD | WS_VISIBLE | SS_LEFT,
+                               kLabel1.left, kLabel1.top, extent.cx, extent.cy, panel, nullptr,
+                               FInstance, nullptr);
+    // Created in tab order.
+    FInstallButton = ::CreateWindowExW(
+        0, L"BUTTON", AnsiToWide(kInstallCaption).c_str(),
+        WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, kInstallButton.left, kInstallButton.top,
+        kInstallButton.width, kInstallButton.height, panel,
+        reinterpret_cast<HMENU>(static_cast<INT_PTR>(kInstallButtonId)), FInstance, nullptr);
+    FRestartButton = ::CreateWindowExW(
+        0, L"BUTTON", AnsiToWide(kRestartCaption).c_str(),
+        WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, kRestartButton.left, kRestartButton.top,
+        kRestartButton.width, kRestartButton.height, panel,
+        reinterpret_cast<HMENU>(static_cast<INT_PTR>(kRestartButtonId)), FInstance, nullptr);
+    for (HWND child : {FLabel, FInstallButton, FRestartButton})
+        if (child)
+            ::SendMessageW(child, WM_SETFONT, font, FALSE);
+    FFocus = FInstallButton;
+}
+
+void TMainWindow::Show(int showCommand) {
+    ::ShowWindow(FWindow.get(), showCommand);
+    if (FFocus && ::IsWindow(FFocus) && ::GetActiveWindow() == FWindow.get())
+        ::SetFocus(FFocus);
+}
+
+void TMainWindow::FocusChild(HWND child) {
+    if (!child)
+        return;
+    FFocus = child;
+    if (::GetActiveWindow() == FWindow.get())
+        ::SetFocus(child);
+}
+
+TShockwaveFlash* TMainWindow::Flash() const {
+    return FForm ? dynamic_cast<TShockwaveFlash*>(FForm->Flash()) : nullptr;
+}
+
+template <class Handler> void TMainWindow::Guarded(Handler&& handler) noexcept {
+    try {
+        handler();
+    } catch (const std::exception& e) {
+        FErrors.ShowStandardError(StandardErrorText(e.what()));
+    } catch (...) {
+        FErrors.ShowStandardError(StandardErrorText("Unknown exception"));
+    }
+}
+
+bool TMainWindow::PreTranslate(MSG& message) {
+    HWND main = FWindow.get();
+    if (!main || !message.hwnd)
+        return false;
+    const bool inside = message.hwnd == main || ::IsChild(main, message.hwnd);
+    if (!inside)
+        return false;
+
+    // Keyboard input for the control goes to its active object first, as a container should.
+    if (message.message >= WM_KEYFIRST && message.message <= WM_KEYLAST) {
+        if (TShockwaveFlash* flash = Flash()) {
+            HWND control = flash->ControlWindow();
+            if (control && (message.hwnd == control || ::IsChild(control, message.hwnd))) {
+                bool taken = false;
+                Guarded([&] { taken = flash->TranslateAccelerator(message); });
+                if (taken)
+                    return true;
+            }
+        }
+    }
+
+    // Key preview: the window sees the character before the focused control does.
+    if (message.message == WM_CHAR && FForm && (FKeyPreview || message.hwnd == main)) {
+        const wchar_t unit = static_cast<wchar_t>(message.wParam);
+        const std::string ansi = WideToAnsi({&unit, 1});
+        if (ansi.size() == 1)
+            FForm->FormKeyPress(ansi[0]);
+        if (!FWindow)
+            return true;
+    }
+
+    // Dialog-style keyboard navigation between the panel's buttons.
+    if (FPanel && ::IsDialogMessageW(main, &message))
+        return true;
+    return false;
+}
+
+int TMainWindow::RunMessageLoop() {
+    MSG message;
+    for (;;) {
+        const BOOL got = ::GetMessageW(&message, nullptr, 0, 0);
+        if (got == 0)
+            return static_cast<int>(message.wParam);
+        if (got == -1)
+            return 1;
+        if (PreTranslate(message))
+            continue;
+        ::TranslateMessage(&message);
+        ::DispatchMessageW(&message);
+    }
+}
+
+LRESULT CALLBACK TMainWindow::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_NCCREATE) {
+        const auto* create = reinterpret_cast<const CREATESTRUCTW*>(lParam);
+        auto* created = static_cast<TMainWindow*>(create->lpCreateParams);
+        ::SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(created));
+        created->FWindow.reset(window);
+    }
+    auto* self = reinterpret_cast<TMainWindow*>(::GetWindowLongPtrW(window, GWLP_USERDATA));
+    // Once the owner has let go of the window (it is being destroyed), nothing reaches it.
+    if (!self || self->FWindow.get() != window)
+        return ::DefWindowProcW(window, message, wParam, lParam);
+    LRESULT result = 0;
+    bool handled = false;
+    try {
+        result = self->HandleMessage(message, wParam, lParam);
+        handled = true;
+    } catch (const std::exception& e) {
+        self->FErrors.ShowStandardError(StandardErrorText(e.what()));
+    } catch (...) {
+        self->FErrors.ShowStandardError(StandardErrorText("Unknown exception"));
+    }
+    if (message == WM_NCDESTROY) {
+        ::SetWindowLongPtrW(window, GWLP_USERDATA, 0);
+        self->FWindow.release();
+    }
+    return handled ? result : 0;
+}
+
+LRESULT TMainWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+    HWND window = FWindow.get();
+    switch (message) {
+    case WM_ERASEBKGND: {
+        RECT r;
+        ::GetClientRect(window, &r);
+        ::FillRect(reinterpret_cast<HDC>(wParam), &r, FBrush.get());
+        return 1;
+    }
+    case WM_SIZE:
+        if (TShockwaveFlash* flash = Flash())
+            flash->ParentResized();
+        break;
+    case WM_ACTIVATE:
+        if (TShockwaveFlash* flash = Flash())
+            flash->FrameActivated(LOWORD(wParam) != WA_INACTIVE);
+        if (LOWORD(wParam) == WA_INACTIVE) {
+            HWND focus = ::GetFocus();
+            if (focus && ::IsChild(window, focus))
+                FFocus = focus;
+        } else if (FFocus && ::IsWindow(FFocus) && !HIWORD(wParam)) {
+            ::SetFocus(FFocus);
+            return 0;
+        }
+        break;
+    case WM_COMMAND:
+        if (HIWORD(wParam) == BN_CLICKED && FForm) {
+            if (LOWORD(wParam) == kInstallButtonId) {
+                FForm->btInstallFlashClick();
+                return 0;
+            }
+            if (LOWORD(wParam) == kRestartButtonId) {
+                FForm->btRestartClick();
+                return 0;
+            }
+        }
+        break;
+    case WM_CLOSE:
+        if (FForm)
+            FForm->FormClose();
+        ::DestroyWindow(window);
+        return 0;
+    case WM_DESTROY:
+        ::PostQuitMessage(0);
+        return 0;
+    case WM_MALVESTA_RELEASE:
+        if (FReleases)
+            FReleases->Flush();
+        return 0;
+    default:
+        break;
+    }
+    return ::DefWindowProcW(window, message, wParam, lParam);
+}
+
+LRESULT CALLBACK TMainWindow::PanelProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+    case WM_COMMAND:
+        // The buttons' clicks are the form's events.
+        return ::SendMessageW(::GetParent(window), message, wParam, lParam);
+    case WM_CTLCOLORSTATIC:
+        ::SetBkColor(reinterpret_cast<HDC>(wParam), ::GetSysColor(COLOR_BTNFACE));
+        ::SetTextColor(reinterpret_cast<HDC>(wParam), ::GetSysColor(COLOR_BTNTEXT));
+        return reinterpret_cast<LRESULT>(::GetSysColorBrush(COLOR_BTNFACE));
+    default:
+        return ::DefWindowProcW(window, message, wParam, lParam);
+    }
+}
+
+std::string TMainWindow::Caption() const {
+    HWND window = FWindow.get();
+    const int n = ::GetWindowTextLengthW(window);
+    std::wstring text(static_cast<size_t>(n) + 1, L'\0');
+    const int got = ::GetWindowTextW(window, text.data(), n + 1);
+    text.resize(static_cast<size_t>(got > 0 ? got : 0));
+    return WideToAnsi(text);
+}
+
+void TMainWindow::SetCaption(const std::string& caption) {
+    ::SetWindowTextW(FWindow.get(), AnsiToWide(caption).c_str());
+}
+
+void TMainWindow::SetColor(TColor color) {
+    FPaintColor = ResolvedColor(color);
+    FBrush.reset(::CreateSolidBrush(FPaintColor));
+    if (FWindow)
+        ::InvalidateRect(FWindow.get(), nullptr, TRUE);
+}
+
+void TMainWindow::FreeInstallPanel() {
+    if (!FPanel)
+        return;
+    if (FFocus && (FFocus == FPanel.get() || ::IsChild(FPanel.get(), FFocus)))
+        FFocus = nullptr;
+    FLabel = FInstallButton = FRestartButton = nullptr;
+    FPanel.reset();
+}
+
+void TMainWindow::SetBorderStyle(BorderStyle style) {
+    HWND window = FWindow.get();
+    RECT outer;
+    ::GetWindowRect(window, &outer);
+    auto current = static_cast<DWORD>(::GetWindowLongPtrW(window, GWL_STYLE));
+    const DWORD keep = current & ~(kFrameStyles | WS_BORDER | WS_DLGFRAME);
+    const DWORD next = keep | (style == BorderStyle::None ? kFramelessStyle : kSizeableStyle);
+    if (next == current)
+        return;
+    ::SetWindowLongPtrW(window, GWL_STYLE, static_cast<LONG_PTR>(next));
+    // The outer rectangle stays; the frame takes its room from the client area.
+    ::SetWindowPos(window, nullptr, outer.left, outer.top, outer.right - outer.left,
+                   outer.bottom - outer.top, SWP_FRAMECHANGED | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void TMainWindow::SetBounds(Point topLeft, Size outer) {
+    ::SetWindowPos(FWindow.get(), nullptr, topLeft.x, topLeft.y, outer.width, outer.height,
+                   SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+Size TMainWindow::OuterSize() const {
+    RECT r{};
+    ::GetWindowRect(FWindow.get(), &r);
+    return {r.right - r.left, r.bottom - r.top};
+}
+
+void TMainWindow::MoveTo(Point topLeft) {
+    ::SetWindowPos(FWindow.get(), nullptr, topLeft.x, topLeft.y, 0, 0,
+                   SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+Size TMainWindow::ClientSize() const {
+    RECT r{};
+    ::GetClientRect(FWindow.get(), &r);
+    return {r.right - r.left, r.bottom - r.top};
+}
+
+void TMainWindow::SetClientSize(Size client) {
+    const RECT outer = OuterForClient(FWindow.get(), client.width, client.height);
+    ::SetWindowPos(FWindow.get(), nullptr, 0, 0, outer.right - outer.left, outer.bottom - outer.top,
+                   SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+WindowState TMainWindow::State() const {
+    if (::IsIconic(FWindow.get()))
+        return WindowState::Minimized;
+    if (::IsZoomed(FWindow.get()))
+        return WindowState::Maximized;
+    return WindowState::Normal;
+}
+
+void TMainWindow::ShowNormal() {
+    ::ShowWindow(FWindow.get(), SW_SHOWNORMAL);
+}
+
+void TMainWindow::Close() {
+    ::PostMessageW(FWindow.get(), WM_CLOSE, 0, 0);
+}
+
+} // namespace malvesta::win

@@ -1,0 +1,116 @@
+// Entry of the Windows player: COM for this thread as a single-threaded apartment, the main
+// window with its form, the first show (where the player control is activated), the message
+// loop.
+
+#include "app/Front_win.h"
+#include "app/MainWindow_win.h"
+#include "app/UMain.h"
+#include "flash/OleAutomation_win.h"
+#include "flash/ShockwaveEx_win.h"
+#include "platform/CodePage.h"
+#include "platform/FileSystem.h"
+
+#include <ole2.h>
+#include <windows.h>
+
+#include <exception>
+#include <memory>
+
+namespace malvesta::win {
+namespace {
+
+// OLE for the user-interface thread (in-place activation needs OleInitialize, not only COM),
+// uninitialised when the program leaves.
+class TOleSession {
+public:
+    TOleSession() : FInitialized(SUCCEEDED(::OleInitialize(nullptr))) {}
+    ~TOleSession() {
+        if (FInitialized)
+            ::OleUninitialize();
+    }
+    TOleSession(const TOleSession&) = delete;
+    TOleSession& operator=(const TOleSession&) = delete;
+
+private:
+    bool FInitialized;
+};
+
+// Ties the form to the window's messages for exactly the form's lifetime.
+class TFormLink {
+public:
+    TFormLink(TMainWindow& window, TMainForm& form) : FWindow(window) { window.SetForm(&form); }
+    ~TFormLink() { FWindow.SetForm(nullptr); }
+    TFormLink(const TFormLink&) = delete;
+    TFormLink& operator=(const TFormLink&) = delete;
+
+private:
+    TMainWindow& FWindow;
+};
+
+int RunPlayer(HINSTANCE instance, int showCommand) {
+    TWinErrorReporter errors;
+    TMainWindow window(instance, errors);
+    TReleaseQueue releases(window.Handle(), WM_MALVESTA_RELEASE);
+    window.SetReleaseQueue(&releases);
+    TWinScreen screen;
+    TWinShell shell;
+    TWinDialogs dialogs(window.Handle());
+    TWinResources resources(instance);
+    const std::unique_ptr<ICodePage> codePage = MakeSystemCodePage();
+    const std::unique_ptr<IFileSystem> files = MakeSystemFileSystem();
+    TFlashFactory factory(window.Handle(), errors, releases);
+
+    TPlatform platform{.window = window,
+                       .screen = screen,
+                       .flash = factory,
+                       .files = *files,
+                       .shell = shell,
+                       .dialogs = dialogs,
+                       .codePage = *codePage,
+                       .resources = resources,
+                       .executablePath = ExecutablePath(),
+                       .pathStyle = PathStyle::Windows,
+                       .downloadUrl = MALVESTA_DOWNLOAD_URL};
+    TMainForm form(std::move(platform), errors);
+    TFormLink link(window, form);
+
+    form.FormCreate();
+    form.PlaceCentered();
+
+    // The first show. A control that exists but cannot be activated inside the window is
+    // fatal: nothing guards this step.
+    window.Show(showCommand);
+    if (auto* flash = dynamic_cast<TShockwaveFlash*>(form.Flash())) {
+        try {
+            flash->Activate();
+        } catch (const EOleError& e) {
+            ShowFatalError(e.Kind(), e.Address(), e.what());
+            return 1;
+        } catch (const std::exception& e) {
+            ShowFatalError("Exception", reinterpret_cast<const void*>(&RunPlayer), e.what());
+            return 1;
+        }
+        window.FocusChild(flash->ControlWindow());
+    }
+    ::UpdateWindow(window.Handle());
+
+    const int code = window.RunMessageLoop();
+    releases.Flush();
+    return code;
+}
+
+} // namespace
+} // namespace malvesta::win
+
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand) {
+    malvesta::win::TOleSession ole;
+    try {
+        return malvesta::win::RunPlayer(instance, showCommand);
+    } catch (const malvesta::win::EOleError& e) {
+        malvesta::win::ShowFatalError(e.Kind(), e.Address(), e.what());
+    } catch (const std::exception& e) {
+        malvesta::win::ShowFatalError("Exception", reinterpret_cast<const void*>(&WinMain),
+                                      e.what());
+    }
+    return 1;
+}

@@ -1,0 +1,134 @@
+#include "flash/OleAutomation_win.h"
+
+#include "app/AnsiText_win.h"
+
+#include <cstdio>
+
+namespace malvesta::win {
+
+std::string HResultMessage(HRESULT code) {
+    wchar_t* buffer = nullptr;
+    const DWORD n = ::FormatMessageW(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+        nullptr, static_cast<DWORD>(code), 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
+    std::wstring text;
+    if (n != 0 && buffer)
+        text.assign(buffer, n);
+    if (buffer)
+        ::LocalFree(buffer);
+    while (!text.empty() && (text.back() <= L' ' || text.back() == L'.'))
+        text.pop_back();
+    if (text.empty()) {
+        char fallback[32];
+        std::snprintf(fallback, sizeof fallback, "OLE error %08lX",
+                      static_cast<unsigned long>(code));
+        return fallback;
+    }
+    return WideToAnsi(text);
+}
+
+void RaiseOleSysError(HRESULT code, const void* address) {
+    throw EOleError("EOleSysError", code, HResultMessage(code), address);
+}
+
+void RaiseLastWin32Error(const void* address) {
+    const DWORD error = ::GetLastError();
+    throw EOleError("EOSError", HRESULT_FROM_WIN32(error),
+                    HResultMessage(HRESULT_FROM_WIN32(error)), address);
+}
+
+TBstr::TBstr(std::u16string_view text)
+    : FValue(::SysAllocStringLen(reinterpret_cast<const OLECHAR*>(text.data()),
+                                 static_cast<UINT>(text.size()))) {
+    if (!FValue)
+        throw std::bad_alloc();
+}
+
+std::u16string TBstr::str() const {
+    if (!FValue)
+        return {};
+    return std::u16string(reinterpret_cast<const char16_t*>(FValue), ::SysStringLen(FValue));
+}
+
+TExcepInfo::~TExcepInfo() {
+    ::SysFreeString(info.bstrSource);
+    ::SysFreeString(info.bstrDescription);
+    ::SysFreeString(info.bstrHelpFile);
+}
+
+namespace {
+
+[[noreturn]] void RaiseInvokeFailure(HRESULT hr, TExcepInfo& excep, const void* address) {
+    if (hr == DISP_E_EXCEPTION) {
+        if (excep.info.pfnDeferredFillIn)
+            excep.info.pfnDeferredFillIn(&excep.info);
+        const HRESULT code =
+            excep.info.scode != 0
+                ? excep.info.scode
+                : (excep.info.wCode != 0 ? MAKE_HRESULT(1, FACILITY_ITF, excep.info.wCode) : hr);
+        std::string message;
+        if (excep.info.bstrDescription)
+            message = WideToAnsi(
+                {excep.info.bstrDescription, ::SysStringLen(excep.info.bstrDescription)});
+        while (!message.empty() && static_cast<unsigned char>(message.back()) <= ' ')
+            message.pop_back();
+        if (message.empty())
+            message = HResultMessage(code);
+        throw EOleError("EOleException", code, message, address);
+    }
+    RaiseOleSysError(hr, address);
+}
+
+} // namespace
+
+void PutProperty(IDispatch* object, DISPID id, VARIANT value) {
+    DISPID named = DISPID_PROPERTYPUT;
+    DISPPARAMS params{&value, &named, 1, 1};
+    TExcepInfo excep;
+    UINT argError = 0;
+    const HRESULT hr = object->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_PROPERTYPUT,
+                                      &params, nullptr, &excep.info, &argError);
+    if (FAILED(hr))
+        RaiseInvokeFailure(hr, excep, __builtin_return_address(0));
+}
+
+void GetProperty(IDispatch* object, DISPID id, TVariant& result) {
+    DISPPARAMS params{nullptr, nullptr, 0, 0};
+    TExcepInfo excep;
+    UINT argError = 0;
+    ::VariantClear(result.get());
+    const HRESULT hr = object->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_PROPERTYGET,
+                                      &params, result.get(), &excep.info, &argError);
+    if (FAILED(hr))
+        RaiseInvokeFailure(hr, excep, __builtin_return_address(0));
+}
+
+const VARIANT* PositionalArgument(const DISPPARAMS& params, unsigned position) {
+    if (!params.rgvarg || position >= params.cArgs)
+        return nullptr;
+    return &params.rgvarg[params.cArgs - 1 - position];
+}
+
+std::optional<std::u16string> StringArgument(const DISPPARAMS& params, unsigned position) {
+    const VARIANT* arg = PositionalArgument(params, position);
+    if (!arg)
+        return std::nullopt;
+    if (arg->vt == VT_BSTR) {
+        const BSTR s = arg->bstrVal;
+        return s ? std::u16string(reinterpret_cast<const char16_t*>(s), ::SysStringLen(s))
+                 : std::u16string();
+    }
+    if (arg->vt == (VT_BSTR | VT_BYREF) && arg->pbstrVal) {
+        const BSTR s = *arg->pbstrVal;
+        return s ? std::u16string(reinterpret_cast<const char16_t*>(s), ::SysStringLen(s))
+                 : std::u16string();
+    }
+    TVariant converted;
+    if (FAILED(::VariantChangeType(converted.get(), const_cast<VARIANT*>(arg), 0, VT_BSTR)))
+        return std::nullopt;
+    const BSTR s = converted.get()->bstrVal;
+    return s ? std::u16string(reinterpret_cast<const char16_t*>(s), ::SysStringLen(s))
+             : std::u16string();
+}
+
+} // namespace malvesta::win

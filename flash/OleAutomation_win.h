@@ -1,0 +1,129 @@
+#pragma once
+// The pieces of OLE Automation the control wrapper is built from: failures raised as
+// exceptions that carry their HRESULT and code address, owners for BSTR and VARIANT, property
+// access by dispatch id, and calls through an interface's function table.
+
+#include "flash/ComPtr_win.h"
+
+#include <oaidl.h>
+#include <oleauto.h>
+
+#include <cstdint>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <utility>
+
+namespace malvesta::win {
+
+// A failure of a COM or Win32 call. Kind() names it as the reports show it ("EOleSysError" for a
+// failed HRESULT, "EOleException" for an exception raised by the object inside Invoke,
+// "EOSError" for a failed Win32 call); Address() is the code address that raised it.
+class EOleError : public std::runtime_error {
+public:
+    EOleError(std::string kind, HRESULT code, const std::string& message, const void* address)
+        : std::runtime_error(message), FKind(std::move(kind)), FCode(code), FAddress(address) {}
+    const std::string& Kind() const noexcept { return FKind; }
+    HRESULT Code() const noexcept { return FCode; }
+    const void* Address() const noexcept { return FAddress; }
+
+private:
+    std::string FKind;
+    HRESULT FCode;
+    const void* FAddress;
+};
+
+// The system's text for an HRESULT (or Win32 error code) without trailing blanks, line breaks
+// and periods; "OLE error XXXXXXXX" when the system has none.
+std::string HResultMessage(HRESULT code);
+
+[[noreturn]] void RaiseOleSysError(HRESULT code, const void* address);
+[[noreturn]] void RaiseLastWin32Error(const void* address);
+
+// Raises EOleSysError when the call reported failure.
+#define MALVESTA_OLE_CHECK(expr)                                                                   \
+    do {                                                                                           \
+        const HRESULT malvesta_hr_ = (expr);                                                       \
+        if (FAILED(malvesta_hr_))                                                                  \
+            ::malvesta::win::RaiseOleSysError(malvesta_hr_, __builtin_return_address(0));          \
+    } while (0)
+
+// Owner of one BSTR.
+class TBstr {
+public:
+    TBstr() noexcept = default;
+    explicit TBstr(std::u16string_view text);
+    ~TBstr() { reset(); }
+    TBstr(TBstr&& other) noexcept : FValue(std::exchange(other.FValue, nullptr)) {}
+    TBstr& operator=(TBstr&& other) noexcept {
+        if (this != &other) {
+            reset();
+            FValue = std::exchange(other.FValue, nullptr);
+        }
+        return *this;
+    }
+    TBstr(const TBstr&) = delete;
+    TBstr& operator=(const TBstr&) = delete;
+
+    BSTR get() const noexcept { return FValue; }
+    BSTR* put() noexcept {
+        reset();
+        return &FValue;
+    }
+    void reset() noexcept {
+        if (FValue)
+            ::SysFreeString(std::exchange(FValue, nullptr));
+    }
+    // The text, embedded NULs included; an empty string for a null BSTR.
+    std::u16string str() const;
+
+private:
+    BSTR FValue = nullptr;
+};
+
+// Owner of one VARIANT (cleared on every path).
+class TVariant {
+public:
+    TVariant() noexcept { ::VariantInit(&FValue); }
+    ~TVariant() { ::VariantClear(&FValue); }
+    TVariant(const TVariant&) = delete;
+    TVariant& operator=(const TVariant&) = delete;
+    VARIANT* get() noexcept { return &FValue; }
+    const VARIANT* get() const noexcept { return &FValue; }
+
+private:
+    VARIANT FValue;
+};
+
+// Frees an EXCEPINFO's strings when it goes.
+struct TExcepInfo {
+    EXCEPINFO info{};
+    TExcepInfo() = default;
+    ~TExcepInfo();
+    TExcepInfo(const TExcepInfo&) = delete;
+    TExcepInfo& operator=(const TExcepInfo&) = delete;
+};
+
+// Puts one property by dispatch id. Raises EOleException when the object raised an exception
+// inside Invoke (its description as the message), EOleSysError for any other failure.
+void PutProperty(IDispatch* object, DISPID id, VARIANT value);
+// Reads one property into `result`; raises like PutProperty.
+void GetProperty(IDispatch* object, DISPID id, TVariant& result);
+
+// The index'th entry of an interface's function table, counted from 0 (0-2 are IUnknown's,
+// 3-6 IDispatch's for a dispatch interface).
+template <class Fn> Fn TableEntry(IUnknown* object, int index) {
+    void* const* table = *reinterpret_cast<void* const* const*>(object);
+    return reinterpret_cast<Fn>(table[index]);
+}
+
+// An event's positional arguments in the order the event declares them. Invoke receives them
+// last first (rgvarg[0] is the last argument).
+const VARIANT* PositionalArgument(const DISPPARAMS& params, unsigned position);
+
+// A positional argument as a string (a BSTR, by value or by reference, or anything that
+// converts to one); nothing when it is missing or does not convert.
+std::optional<std::u16string> StringArgument(const DISPPARAMS& params, unsigned position);
+
+} // namespace malvesta::win

@@ -1,0 +1,55 @@
+#pragma once
+// TShockwaveFlashEx: the player control with the mouse filter in front of its window. Once the
+// control is active its window is subclassed; the five filtered mouse messages and the
+// mouse-leave notification go through TMouseFilter before the control sees them.
+
+#include "flash/ShockwaveEx.h"
+#include "flash/ShockwaveFlashObjects_TLB_win.h"
+
+#include <windows.h>
+
+#include <cstdint>
+
+namespace malvesta::win {
+
+// The filter's view of a window message.
+MouseMessage MouseMessageOf(UINT message);
+
+class TShockwaveFlashEx final : public TShockwaveFlash {
+public:
+    TShockwaveFlashEx(HWND parent, IErrorReporter& errors, TReleaseQueue& releases);
+    ~TShockwaveFlashEx() override;
+
+    void SetProcessMouseMessages(bool on) override { FFilter.ProcessMouseMessages = on; }
+    TMouseFilter& Filter() noexcept { return FFilter; }
+
+protected:
+    void Activated(HWND controlWindow) override;
+
+private:
+    static LRESULT CALLBACK SubclassProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
+                                         UINT_PTR id, DWORD_PTR self);
+    LRESULT WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    void Unsubclass() noexcept;
+
+    TMouseFilter FFilter;
+    HWND FSubclassed = nullptr;
+    bool FTrackingLeave = false;
+};
+
+// Creates the Ex control for the main window.
+class TFlashFactory final : public IFlashFactory {
+public:
+    TFlashFactory(HWND parent, IErrorReporter& errors, TReleaseQueue& releases)
+        : FParent(parent), FErrors(errors), FReleases(releases) {}
+    std::unique_ptr<IFlashControl> Create() override {
+        return std::make_unique<TShockwaveFlashEx>(FParent, FErrors, FReleases);
+    }
+
+private:
+    HWND FParent;
+    IErrorReporter& FErrors;
+    TReleaseQueue& FReleases;
+};
+
+} // namespace malvesta::win

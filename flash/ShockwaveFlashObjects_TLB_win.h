@@ -1,0 +1,104 @@
+#pragma once
+// TShockwaveFlash: the Flash Player ActiveX control hosted in a window of ours. The wrapper is
+// its own OLE container: it creates the object, is its client site, in-place site and frame,
+// answers its ambient properties and receives its events.
+
+#include "app/UMain.h"
+#include "flash/ComPtr_win.h"
+#include "flash/FlashControl.h"
+
+#include <ole2.h>
+#include <windows.h>
+
+#include <memory>
+#include <vector>
+
+namespace malvesta::win {
+
+extern const CLSID CLSID_ShockwaveFlash;     // {D27CDB6E-AE6D-11CF-96B8-444553540000}
+extern const IID IID_IShockwaveFlash;        // {D27CDB6C-AE6D-11CF-96B8-444553540000}
+extern const IID DIID_IShockwaveFlashEvents; // {D27CDB6D-AE6D-11CF-96B8-444553540000}
+
+inline constexpr DISPID kDispMovie = 102;
+inline constexpr DISPID kDispBackgroundColor = 123;
+inline constexpr DISPID kDispMenu = 135;
+inline constexpr DISPID kDispFSCommand = 150;
+// Positions in IShockwaveFlash's function table.
+inline constexpr int kSlotPlay = 28;
+inline constexpr int kSlotSetVariable = 65;
+
+class TFlashConnection; // the control object and everything tied to it
+
+// Controls released while one of their events was still running are torn down here once
+// control is back in the message loop.
+class TReleaseQueue {
+public:
+    TReleaseQueue(HWND notifyWindow, UINT notifyMessage);
+    ~TReleaseQueue();
+    TReleaseQueue(const TReleaseQueue&) = delete;
+    TReleaseQueue& operator=(const TReleaseQueue&) = delete;
+
+    void Defer(std::unique_ptr<TFlashConnection> connection);
+    // Tears down everything deferred (on the notify message, and at the latest at exit).
+    void Flush();
+
+private:
+    HWND FWindow;
+    UINT FMessage;
+    std::vector<std::unique_ptr<TFlashConnection>> FPending;
+};
+
+class TShockwaveFlash : public IFlashControl {
+public:
+    // Creates the control for `parent` and sets it up as the container's object. Throws
+    // EOleError when the class is not registered or the object refuses a set-up call.
+    TShockwaveFlash(HWND parent, IErrorReporter& errors, TReleaseQueue& releases);
+    ~TShockwaveFlash() override;
+    TShockwaveFlash(const TShockwaveFlash&) = delete;
+    TShockwaveFlash& operator=(const TShockwaveFlash&) = delete;
+
+    void AttachToParent() override;
+    void AlignClient() override;
+    void SetMenu(bool full) override;
+    bool Menu() const override;
+    void SetBackgroundColor(std::int32_t rrggbb) override;
+    void SetMovie(const std::u16string& path) override;
+    void SetVariable(const std::u16string& name, const std::u16string& value) override;
+    void Play() override;
+    // The plain wrapper filters nothing: every mouse message reaches the control.
+    void SetProcessMouseMessages(bool) override {}
+    void SetOnFSCommand(FSCommandHandler handler) override;
+
+    // In-place activation inside the parent's client area, once the parent is first shown.
+    // Throws EOleError when the control cannot be activated. Does nothing before
+    // AttachToParent or when already active.
+    void Activate();
+    bool Active() const noexcept;
+    // The parent's client area changed: a client-aligned control follows it.
+    void ParentResized();
+    // Keyboard messages go to the control's active object first; true when it took one.
+    bool TranslateAccelerator(MSG& message);
+    // The frame window was activated or deactivated.
+    void FrameActivated(bool active);
+    // The control's own window once active, else nullptr.
+    HWND ControlWindow() const noexcept { return FControlWindow; }
+
+protected:
+    // Runs right after activation with the control's window.
+    virtual void Activated(HWND) {}
+    IErrorReporter& Errors() const noexcept { return FErrors; }
+
+private:
+    IDispatch* Dispatch() const;
+    IUnknown* FlashInterface() const;
+
+    HWND FParent;
+    IErrorReporter& FErrors;
+    TReleaseQueue& FReleases;
+    std::unique_ptr<TFlashConnection> FConnection;
+    bool FAttached = false;
+    bool FAlignClient = false;
+    HWND FControlWindow = nullptr;
+};
+
+} // namespace malvesta::win
