@@ -1,0 +1,138 @@
+// Fuzz target of the settings reader. Besides crashes and sanitizer reports it checks what must
+// hold for every input: only load errors with the table's messages escape, the same document in
+// UTF-16 reads the same, integers convert back from their own decimal and hexadecimal forms, and
+// decoding references never lengthens a value.
+
+#include "platform/CodePage.h"
+#include "settings/Settings.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace {
+
+using namespace malvesta;
+
+class AsciiCodePage : public ICodePage {
+public:
+    std::string FromWide(std::u16string_view text) const override {
+        std::string out;
+        for (char16_t c : text)
+            out += c < 0x100 ? static_cast<char>(c) : '?';
+        return out;
+    }
+    std::u16string ToWide(std::string_view text) const override {
+        std::u16string out;
+        for (char c : text)
+            out += static_cast<char16_t>(static_cast<unsigned char>(c));
+        return out;
+    }
+    std::string Lower(std::string_view text) const override {
+        std::string out(text);
+        for (char& c : out)
+            if (c >= 'A' && c <= 'Z')
+                c = static_cast<char>(c + 32);
+        return out;
+    }
+    bool SameText(std::string_view a, std::string_view b) const override {
+        return Lower(a) == Lower(b);
+    }
+};
+
+[[noreturn]] void Broken(const char* what, const std::string& detail) {
+    std::fprintf(stderr, "settings fuzz: %s: %s\n", what, detail.c_str());
+    std::abort();
+}
+
+std::string Outcome(std::string_view bytes, const ICodePage& codePage) {
+    try {
+        const Settings s = ReadSettings(bytes, codePage);
+        std::string out = s.caption ? "caption=" + *s.caption : "no caption";
+        out += " " + std::to_string(s.width) + " " + std::to_string(s.height) + " " +
+               std::to_string(s.color) + " " + std::to_string(s.fullscreen) + " " +
+               std::to_string(s.localWithNetworking) + " " + s.stoppedAt;
+        return out;
+    } catch (const EXmlError& e) {
+        static const char* const kMessages[] = {
+            "Unsupported string encoding",
+            "No root element found in xml",
+            "Missing close tag in element ",
+            "Incorrect close tag in element ",
+            "Missing data after \"<\" in element ",
+            "Missing \">\" in close tag of element ",
+            "Missing element name",
+        };
+        const std::string message = e.what();
+        bool known = false;
+        for (const char* m : kMessages)
+            known = known || message.rfind(m, 0) == 0;
+        if (!known)
+            Broken("unknown message", message);
+        return "error " + message;
+    }
+}
+
+bool StartsWith(std::string_view bytes, std::string_view prefix) {
+    return bytes.substr(0, prefix.size()) == prefix;
+}
+
+// Whether the bytes are read as 8-bit text from their first byte on, so that their UTF-16 form
+// narrows back to them.
+bool PlainEightBit(std::string_view bytes) {
+    using namespace std::string_view_literals;
+    if (bytes.empty() || bytes[0] == '\0' || bytes.size() < 4)
+        return false;
+    // The UTF-8 mark, UTF-16 starts and the refused starts that begin with a non-NUL byte.
+    for (std::string_view p :
+         {"\xEF\xBB\xBF"sv, "\xFF\xFE"sv, "\xFE\xFF"sv, "<\0?\0"sv, "<\0\0\0"sv, "Lo\xA7\x94"sv})
+        if (StartsWith(bytes, p))
+            return false;
+    return true;
+}
+
+std::string Utf16(std::string_view bytes, bool bigEndian) {
+    std::string out = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
+    for (char c : bytes) {
+        out += bigEndian ? '\0' : c;
+        out += bigEndian ? c : '\0';
+    }
+    return out;
+}
+
+void CheckInteger(std::string_view text) {
+    const std::optional<std::int32_t> value = ParseSettingsInteger(text);
+    if (!value)
+        return;
+    char hex[16];
+    std::snprintf(hex, sizeof hex, "$%X", static_cast<unsigned>(*value));
+    if (ParseSettingsInteger(std::to_string(*value)) != value || ParseSettingsInteger(hex) != value)
+        Broken("integer does not convert back", std::string(text));
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    static const AsciiCodePage codePage;
+    const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+
+    const std::string direct = Outcome(bytes, codePage);
+    if (PlainEightBit(bytes)) {
+        for (bool bigEndian : {false, true}) {
+            const std::string wide = Outcome(Utf16(bytes, bigEndian), codePage);
+            if (wide != direct)
+                Broken("UTF-16 form reads differently", direct + " | " + wide);
+        }
+    }
+
+    if (size <= 64)
+        CheckInteger(bytes);
+    for (bool utf8 : {false, true}) {
+        const std::string text = DecodeSettingsText(bytes, utf8);
+        if (text.size() > bytes.size() || (bytes.find('&') == bytes.npos && text != bytes))
+            Broken("decoding grew or changed plain text", std::string(bytes));
+    }
+    return 0;
+}
