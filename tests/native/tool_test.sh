@@ -1,0 +1,151 @@
+#!/usr/bin/env bash
+# malvesta-tool end to end, on packages written here: exact JSON, the result round trip and
+# the exit codes. Usage: tool_test.sh PATH_TO_MALVESTA_TOOL
+set -u
+tool=$1
+work=$(mktemp -d "${TMPDIR:-/tmp}/malvesta-tool-test.XXXXXX")
+trap 'chmod -R u+rwx "$work"; rm -rf "$work"' EXIT
+failures=0
+
+fail() {
+    echo "FAIL: $1"
+    failures=$((failures + 1))
+}
+
+# expect_eq NAME EXPECTED ACTUAL
+expect_eq() {
+    if [ "$2" != "$3" ]; then
+        fail "$1"
+        echo "  expected: $2"
+        echo "  actual:   $3"
+    fi
+}
+
+# package DIR [SETTINGS_BYTES (printf format)] [no-movie]: DIR/Quiz1.exe beside DIR/Quiz1/...
+package() {
+    mkdir -p "$1/Quiz1"
+    : >"$1/Quiz1.exe"
+    [ "${3:-}" = no-movie ] || : >"$1/Quiz1/Quiz1.swf"
+    # shellcheck disable=SC2059
+    [ -z "${2:-}" ] || printf "$2" >"$1/Quiz1/standalone.xml"
+}
+
+# paths DIR: the JSON of the path facts for DIR/Quiz1.exe
+paths() {
+    printf '"executableFolder":"%s/","fileName":"Quiz1.exe","packageName":"Quiz1","contentFolder":"%s/Quiz1/","settingsFile":"%s/Quiz1/standalone.xml","movieFile":"%s/Quiz1/Quiz1.swf"' "$1" "$1" "$1" "$1"
+}
+
+defaults='"caption":"Malvesta","captionHex":"4d616c7665737461","width":0,"height":0,"color":0,"fullscreen":false,"localWithNetworking":false'
+
+# --- inspect --json ------------------------------------------------------------------------
+full='<quiz><caption>My quiz</caption><width>800</width><height>600</height><color>16777215</color><fullscreen>no</fullscreen><LocalWithNetworking>Yes</LocalWithNetworking></quiz>'
+package "$work/full" "$full"
+expect_eq "complete package" \
+    "{$(paths "$work/full"),\"complete\":true,\"settings\":{\"caption\":\"My quiz\",\"captionHex\":\"4d79207175697a\",\"width\":800,\"height\":600,\"color\":16777215,\"fullscreen\":false,\"localWithNetworking\":true},\"stoppedAt\":null,\"error\":null}" \
+    "$("$tool" inspect --json "$work/full/Quiz1.exe")"
+
+package "$work/nomovie" "$full" no-movie
+expect_eq "incomplete package reads nothing" \
+    "{$(paths "$work/nomovie"),\"complete\":false,\"settings\":{$defaults},\"stoppedAt\":null,\"error\":null}" \
+    "$("$tool" inspect --json "$work/nomovie/Quiz1.exe")"
+
+package "$work/stopped" '<r><caption>Q</caption><width>800\n</width><height>600</height></r>'
+expect_eq "reading stops at an unconvertible width" \
+    "{$(paths "$work/stopped"),\"complete\":true,\"settings\":{\"caption\":\"Q\",\"captionHex\":\"51\",\"width\":0,\"height\":0,\"color\":0,\"fullscreen\":false,\"localWithNetworking\":false},\"stoppedAt\":\"width\",\"error\":null}" \
+    "$("$tool" inspect --json "$work/stopped/Quiz1.exe")"
+
+package "$work/nocolor" '<r><x><caption>inner</caption></x><caption>outer</caption><width>$1F</width><height>-5</height><fullscreen>yes</fullscreen></r>'
+expect_eq "missing colour stops reading" \
+    "{$(paths "$work/nocolor"),\"complete\":true,\"settings\":{\"caption\":\"inner\",\"captionHex\":\"696e6e6572\",\"width\":31,\"height\":-5,\"color\":0,\"fullscreen\":false,\"localWithNetworking\":false},\"stoppedAt\":\"color\",\"error\":null}" \
+    "$("$tool" inspect --json "$work/nocolor/Quiz1.exe")"
+
+package "$work/empty" ' '
+: >"$work/empty/Quiz1/standalone.xml"
+expect_eq "an empty settings file fails to load" \
+    "{$(paths "$work/empty"),\"complete\":true,\"settings\":{$defaults},\"stoppedAt\":null,\"error\":\"Unsupported string encoding\"}" \
+    "$("$tool" inspect --json "$work/empty/Quiz1.exe")"
+
+package "$work/unclosed" '<root><caption>x</caption>'
+expect_eq "an unclosed root fails to load" \
+    "{$(paths "$work/unclosed"),\"complete\":true,\"settings\":{$defaults},\"stoppedAt\":null,\"error\":\"Missing close tag in element root\"}" \
+    "$("$tool" inspect --json "$work/unclosed/Quiz1.exe")"
+
+# Quotes, backslashes and control characters are escaped; code page bytes become UTF-8.
+package "$work/escape" '<r><caption>"A" \\ B\t\001 caf\351 &#233;</caption></r>'
+expect_eq "caption escaping and conversion" \
+    "{$(paths "$work/escape"),\"complete\":true,\"settings\":{\"caption\":\"\\\"A\\\" \\\\ B\\t\\u0001 café é\",\"captionHex\":\"224122205c2042090120636166e920e9\",\"width\":0,\"height\":0,\"color\":0,\"fullscreen\":false,\"localWithNetworking\":false},\"stoppedAt\":\"width\",\"error\":null}" \
+    "$("$tool" inspect --json "$work/escape/Quiz1.exe")"
+
+expect_eq "another code page" \
+    "{$(paths "$work/escape"),\"complete\":true,\"settings\":{\"caption\":\"\\\"A\\\" \\\\ B\\t\\u0001 cafй й\",\"captionHex\":\"224122205c2042090120636166e920e9\",\"width\":0,\"height\":0,\"color\":0,\"fullscreen\":false,\"localWithNetworking\":false},\"stoppedAt\":\"width\",\"error\":null}" \
+    "$("$tool" inspect --json --code-page CP1251 "$work/escape/Quiz1.exe")"
+
+if [ "$(id -u)" != 0 ]; then
+    package "$work/locked" "$full"
+    chmod 000 "$work/locked/Quiz1/standalone.xml"
+    expect_eq "an unreadable settings file" \
+        "{$(paths "$work/locked"),\"complete\":true,\"settings\":{$defaults},\"stoppedAt\":null,\"error\":\"Cannot open file \\\"$work/locked/Quiz1/standalone.xml\\\". Permission denied\"}" \
+        "$("$tool" inspect --json "$work/locked/Quiz1.exe")"
+fi
+
+# --- inspect for a person ------------------------------------------------------------------
+text=$("$tool" inspect "$work/full/Quiz1.exe")
+for line in "Package name:      Quiz1" "Caption:           My quiz (bytes 4d79207175697a)" \
+    "Client size:       800 x 600" "Trust registration: yes"; do
+    grep -qxF "$line" <<<"$text" || fail "inspect text lacks: $line"
+done
+grep -q "incomplete" <<<"$("$tool" inspect "$work/nomovie/Quiz1.exe")" || fail "inspect text: incomplete"
+
+# --- result encode / decode ----------------------------------------------------------------
+expect_eq "encode abc" "YWJj" "$(printf 'abc' | "$tool" result encode)"
+expect_eq "encode empty" "" "$(printf '' | "$tool" result encode | od -An -c)"
+expect_eq "encode NUL" "YQBi" "$(printf 'a\000b' | "$tool" result encode)"
+expect_eq "encode to the code page" "Y2Fm6SA/IEE=" "$(printf 'caf\303\251 \344\270\255 \304\200' | "$tool" result encode)"
+expect_eq "no trailing line break" "4" "$(printf 'abc' | "$tool" result encode | wc -c | tr -d ' ')"
+
+printf 'Score: 8/10\r\nName: Zo\303\253 "Q" \342\202\254\n' >"$work/text"
+"$tool" result encode <"$work/text" >"$work/r.qresult" || fail "encode exit"
+"$tool" result decode "$work/r.qresult" >"$work/back" || fail "decode exit"
+cmp -s "$work/text" "$work/back" || fail "result round trip"
+printf '\316\272' | "$tool" result encode --code-page ISO-8859-7 >"$work/greek.qresult"
+expect_eq "encode with a code page" "6g==" "$(cat "$work/greek.qresult")"
+expect_eq "decode with a code page" "$(printf '\316\272')" "$("$tool" result decode --code-page ISO-8859-7 "$work/greek.qresult")"
+
+# --- errors ----------------------------------------------------------------------------------
+# run_status NAME EXPECTED_CODE STDERR_PATTERN ARGS...
+run_status() {
+    local name=$1 code=$2 pattern=$3
+    shift 3
+    "$tool" "$@" </dev/null >"$work/out" 2>"$work/err"
+    local rc=$?
+    expect_eq "$name: exit code" "$code" "$rc"
+    if [ -n "$pattern" ] && ! grep -q -- "$pattern" "$work/err"; then
+        fail "$name: stderr lacks \"$pattern\""
+        sed 's/^/  /' "$work/err"
+    fi
+}
+printf 'YQ=' >"$work/bad-length.qresult"
+printf 'YW J' >"$work/bad-char.qresult"
+printf 'YWJj\n' >"$work/line-break.qresult"
+run_status "bad length" 1 "Invalid Base64 length 3" result decode "$work/bad-length.qresult"
+run_status "bad character" 1 "invalid character 0x20" result decode "$work/bad-char.qresult"
+run_status "line break" 1 "not a multiple of 4" result decode "$work/line-break.qresult"
+run_status "missing file" 1 "Cannot open file \"$work/none.qresult\". No such file or directory" \
+    result decode "$work/none.qresult"
+run_status "no command" 2 "no command given"
+run_status "unknown command" 2 "unknown command" frobnicate
+run_status "inspect without a path" 2 "exactly one EXE_PATH" inspect --json
+run_status "unknown option" 2 "unknown option --yaml" inspect --yaml x.exe
+run_status "unknown code page" 2 "Unknown code page" result encode --code-page NO-SUCH-PAGE
+run_status "code page without a name" 2 "needs a name" inspect x.exe --code-page
+run_status "decode without a file" 2 "exactly one FILE" result decode
+run_status "unknown result action" 2 "unknown result action" result print x
+run_status "help" 0 "" --help
+grep -q "^Usage:" "$work/out" || fail "help prints the usage"
+run_status "inspect of a missing package still reports" 0 "" inspect "$work/none/Q.exe"
+
+if [ "$failures" -ne 0 ]; then
+    echo "$failures check(s) failed"
+    exit 1
+fi
+echo "all tool checks passed"

@@ -1,0 +1,317 @@
+#include "tools/ToolCommands.h"
+
+#include "codec/UBase64Codec.h"
+#include "codec/Utf.h"
+#include "platform/CodePage.h"
+#include "platform/FileSystem.h"
+
+#include <cstdio>
+#include <iostream>
+#include <iterator>
+#include <memory>
+#include <sstream>
+#include <stdexcept>
+
+namespace malvesta {
+
+namespace {
+
+constexpr const char* kDefaultCaption = "Malvesta";
+
+#ifdef _WIN32
+constexpr PathStyle kPathStyle = PathStyle::Windows;
+#else
+constexpr PathStyle kPathStyle = PathStyle::Posix;
+#endif
+
+constexpr const char* kUsage =
+    "Usage:\n"
+    "  malvesta-tool inspect [--json] [--code-page NAME] EXE_PATH\n"
+    "      Shows what the player would find and read for an executable at EXE_PATH\n"
+    "      (taken as given): the package's paths, whether it is complete, and the\n"
+    "      settings the player ends up with.\n"
+    "  malvesta-tool result decode [--code-page NAME] FILE\n"
+    "      Prints the result text stored in a .qresult file, as UTF-8.\n"
+    "  malvesta-tool result encode [--code-page NAME]\n"
+    "      Reads a result text as UTF-8 from standard input and writes the bytes the\n"
+    "      player would store for it.\n"
+    "  malvesta-tool --help\n"
+    "\n"
+    "NAME is the player's 8-bit code page (default: the system's; Windows-1252 on\n"
+    "systems without one), an iconv name or a Windows code page number.\n";
+
+class UsageError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+std::string ColorText(std::int32_t color) {
+    char text[64];
+    if (color < 0)
+        std::snprintf(text, sizeof text, "%d (system colour %d)", static_cast<int>(color),
+                      static_cast<int>(color & 0xFF));
+    else
+        std::snprintf(text, sizeof text, "%d (0x%08X: red %d, green %d, blue %d)",
+                      static_cast<int>(color), static_cast<unsigned>(color),
+                      static_cast<int>(color & 0xFF), static_cast<int>((color >> 8) & 0xFF),
+                      static_cast<int>((color >> 16) & 0xFF));
+    return text;
+}
+
+const char* YesNo(bool value) {
+    return value ? "yes" : "no";
+}
+
+// Options of a command: flags that take no value, "--code-page NAME", and plain arguments.
+struct Options {
+    bool json = false;
+    std::string codePage;
+    std::vector<std::string> positional;
+};
+
+Options ParseOptions(const std::vector<std::string>& args, std::size_t first, bool allowJson) {
+    Options options;
+    bool optionsEnded = false;
+    for (std::size_t i = first; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if (optionsEnded || a.empty() || a[0] != '-' || a == "-") {
+            options.positional.push_back(a);
+        } else if (a == "--") {
+            optionsEnded = true;
+        } else if (a == "--json" && allowJson) {
+            options.json = true;
+        } else if (a == "--code-page") {
+            if (i + 1 >= args.size())
+                throw UsageError("--code-page needs a name");
+            options.codePage = args[++i];
+        } else if (a.rfind("--code-page=", 0) == 0) {
+            options.codePage = a.substr(12);
+        } else {
+            throw UsageError("unknown option " + a);
+        }
+    }
+    return options;
+}
+
+std::unique_ptr<ICodePage> ChooseCodePage(const std::string& name) {
+    if (name.empty())
+        return MakeSystemCodePage();
+    try {
+        return MakeCodePage(name);
+    } catch (const std::invalid_argument& error) {
+        throw UsageError(error.what());
+    }
+}
+
+int InspectCommand(const std::vector<std::string>& args, std::ostream& out) {
+    const Options options = ParseOptions(args, 1, true);
+    if (options.positional.size() != 1)
+        throw UsageError("inspect needs exactly one EXE_PATH");
+    const auto codePage = ChooseCodePage(options.codePage);
+    const auto files = MakeSystemFileSystem();
+    const InspectReport report = Inspect(options.positional[0], kPathStyle, *files, *codePage);
+    out << (options.json ? InspectJson(report, *codePage) : InspectText(report, *codePage));
+    return kExitOk;
+}
+
+int ResultCommand(const std::vector<std::string>& args, std::istream& in, std::ostream& out,
+                  std::ostream& err) {
+    if (args.size() < 2)
+        throw UsageError("result needs \"decode\" or \"encode\"");
+    const std::string& action = args[1];
+    const Options options = ParseOptions(args, 2, false);
+    if (action == "encode") {
+        if (!options.positional.empty())
+            throw UsageError("result encode reads standard input and takes no file");
+        const auto codePage = ChooseCodePage(options.codePage);
+        const std::string text{std::istreambuf_iterator<char>(in),
+                               std::istreambuf_iterator<char>()};
+        out << EncodeResult(text, *codePage);
+        return kExitOk;
+    }
+    if (action == "decode") {
+        if (options.positional.size() != 1)
+            throw UsageError("result decode needs exactly one FILE");
+        const auto codePage = ChooseCodePage(options.codePage);
+        const auto files = MakeSystemFileSystem();
+        try {
+            out << DecodeResult(files->ReadFile(options.positional[0]), *codePage);
+        } catch (const EFOpenError& error) {
+            err << "malvesta-tool: " << SystemTextToUtf8(error.what()) << "\n";
+            return kExitFailure;
+        } catch (const EBase64Error& error) {
+            err << "malvesta-tool: " << SystemTextToUtf8(options.positional[0])
+                << " is no result file: " << error.what() << "\n";
+            return kExitFailure;
+        }
+        return kExitOk;
+    }
+    throw UsageError("unknown result action \"" + action + "\"");
+}
+
+} // namespace
+
+InspectReport Inspect(std::string_view executablePath, PathStyle style, const IFileSystem& files,
+                      const ICodePage& codePage) {
+    InspectReport report;
+    report.paths = DerivePackagePaths(executablePath, style);
+    report.complete = IsPackageComplete(report.paths, files);
+    if (report.complete) {
+        try {
+            report.settings = LoadSettings(report.paths.settingsFile, files, codePage);
+        } catch (const std::exception& error) {
+            // The player shows this message; the window keeps its defaults.
+            report.settings = Settings{};
+            report.error = error.what();
+        }
+    }
+    report.caption = report.settings.caption.value_or(kDefaultCaption);
+    return report;
+}
+
+std::string SystemTextToUtf8(std::string_view text) {
+#ifdef _WIN32
+    return Utf16ToUtf8(MakeSystemCodePage()->ToWide(text));
+#else
+    return Utf16ToUtf8(Utf8ToUtf16(text));
+#endif
+}
+
+std::string CodePageTextToUtf8(std::string_view text, const ICodePage& codePage) {
+    return Utf16ToUtf8(codePage.ToWide(text));
+}
+
+std::string JsonString(std::string_view utf8) {
+    std::string out = "\"";
+    for (const char c : utf8) {
+        const auto u = static_cast<unsigned char>(c);
+        switch (c) {
+        case '"':
+            out += "\\\"";
+            break;
+        case '\\':
+            out += "\\\\";
+            break;
+        case '\b':
+            out += "\\b";
+            break;
+        case '\f':
+            out += "\\f";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
+        default:
+            if (u < 0x20 || u == 0x7F) {
+                char escape[8];
+                std::snprintf(escape, sizeof escape, "\\u%04x", static_cast<unsigned>(u));
+                out += escape;
+            } else {
+                out += c;
+            }
+        }
+    }
+    out += '"';
+    return out;
+}
+
+std::string LowerHex(std::string_view bytes) {
+    static constexpr char kDigits[] = "0123456789abcdef";
+    std::string out;
+    out.reserve(bytes.size() * 2);
+    for (const char c : bytes) {
+        const auto u = static_cast<unsigned char>(c);
+        out += kDigits[u >> 4];
+        out += kDigits[u & 15];
+    }
+    return out;
+}
+
+std::string InspectJson(const InspectReport& r, const ICodePage& codePage) {
+    const auto path = [](const std::string& p) { return JsonString(SystemTextToUtf8(p)); };
+    const Settings& s = r.settings;
+    std::ostringstream json;
+    json << "{\"executableFolder\":" << path(r.paths.executableFolder)
+         << ",\"fileName\":" << path(r.paths.fileName)
+         << ",\"packageName\":" << path(r.paths.packageName)
+         << ",\"contentFolder\":" << path(r.paths.contentFolder)
+         << ",\"settingsFile\":" << path(r.paths.settingsFile)
+         << ",\"movieFile\":" << path(r.paths.movieFile)
+         << ",\"complete\":" << (r.complete ? "true" : "false") << ",\"settings\":{"
+         << "\"caption\":" << JsonString(CodePageTextToUtf8(r.caption, codePage))
+         << ",\"captionHex\":\"" << LowerHex(r.caption) << "\""
+         << ",\"width\":" << s.width << ",\"height\":" << s.height << ",\"color\":" << s.color
+         << ",\"fullscreen\":" << (s.fullscreen ? "true" : "false")
+         << ",\"localWithNetworking\":" << (s.localWithNetworking ? "true" : "false") << "}"
+         << ",\"stoppedAt\":" << (s.stoppedAt.empty() ? "null" : JsonString(s.stoppedAt))
+         << ",\"error\":" << (r.error ? JsonString(SystemTextToUtf8(*r.error)) : "null") << "}\n";
+    return json.str();
+}
+
+std::string InspectText(const InspectReport& r, const ICodePage& codePage) {
+    const Settings& s = r.settings;
+    std::ostringstream text;
+    text << "Executable folder: " << SystemTextToUtf8(r.paths.executableFolder) << "\n"
+         << "File name:         " << SystemTextToUtf8(r.paths.fileName) << "\n"
+         << "Package name:      " << SystemTextToUtf8(r.paths.packageName) << "\n"
+         << "Content folder:    " << SystemTextToUtf8(r.paths.contentFolder) << "\n"
+         << "Settings file:     " << SystemTextToUtf8(r.paths.settingsFile) << "\n"
+         << "Movie file:        " << SystemTextToUtf8(r.paths.movieFile) << "\n";
+    if (!r.complete)
+        text << "Package:           incomplete, so the player reads nothing and starts empty\n";
+    else if (r.error)
+        text << "Package:           complete, but the settings file fails to load:\n"
+             << "                   " << SystemTextToUtf8(*r.error) << "\n";
+    else if (!s.stoppedAt.empty())
+        text << "Package:           complete; reading stopped at \"" << s.stoppedAt
+             << "\" (missing or not convertible), later settings keep their defaults\n";
+    else
+        text << "Package:           complete; all six settings read\n";
+    text << "Caption:           " << CodePageTextToUtf8(r.caption, codePage) << " (bytes "
+         << LowerHex(r.caption) << ")\n"
+         << "Client size:       " << s.width << " x " << s.height << "\n"
+         << "Colour:            " << ColorText(s.color) << "\n"
+         << "Full screen:       " << YesNo(s.fullscreen) << "\n"
+         << "Trust registration: " << YesNo(s.localWithNetworking) << "\n";
+    return text.str();
+}
+
+std::string EncodeResult(std::string_view utf8, const ICodePage& codePage) {
+    return EncodeText(codePage.FromWide(Utf8ToUtf16(utf8)));
+}
+
+std::string DecodeResult(std::string_view stored, const ICodePage& codePage) {
+    return CodePageTextToUtf8(DecodeText(stored), codePage);
+}
+
+int RunTool(const std::vector<std::string>& args, std::istream& in, std::ostream& out,
+            std::ostream& err) {
+    try {
+        if (args.empty())
+            throw UsageError("no command given");
+        const std::string& command = args[0];
+        if (command == "--help" || command == "-h" || command == "help") {
+            out << kUsage;
+            return kExitOk;
+        }
+        if (command == "inspect")
+            return InspectCommand(args, out);
+        if (command == "result")
+            return ResultCommand(args, in, out, err);
+        throw UsageError("unknown command \"" + command + "\"");
+    } catch (const UsageError& error) {
+        err << "malvesta-tool: " << error.what() << "\n\n" << kUsage;
+        return kExitUsage;
+    } catch (const std::exception& error) {
+        err << "malvesta-tool: " << SystemTextToUtf8(error.what()) << "\n";
+        return kExitFailure;
+    }
+}
+
+} // namespace malvesta
