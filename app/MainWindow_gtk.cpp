@@ -1,0 +1,213 @@
+#include "app/MainWindow_gtk.h"
+
+#include "resources/MainFormLayout.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace malvesta::gtk {
+
+namespace {
+
+// Window texts are ANSI (the locale's character set); GTK wants UTF-8.
+std::string ToUtf8(const std::string& text) {
+    unique_gchar utf8(g_locale_to_utf8(text.c_str(), static_cast<gssize>(text.size()), nullptr,
+                                       nullptr, nullptr));
+    if (utf8)
+        return utf8.get();
+    unique_gchar valid(g_utf8_make_valid(text.c_str(), static_cast<gssize>(text.size())));
+    return valid.get();
+}
+
+GtkWidget* PlacedButton(GtkFixed* panel, const char* caption, const layout::Box& box) {
+    GtkWidget* button = gtk_button_new_with_label(caption);
+    gtk_widget_set_size_request(button, box.width, box.height);
+    gtk_fixed_put(panel, button, box.left, box.top);
+    return button;
+}
+
+} // namespace
+
+TMainWindowGtk::TMainWindowGtk(const IScreen& screen)
+    : FScreen(screen), FWindow(SinkObject(gtk_window_new(GTK_WINDOW_TOPLEVEL))),
+      FCss(gtk_css_provider_new()),
+      FCaption(layout::kCaption), FClientSize{layout::kClientWidth, layout::kClientHeight} {
+    GtkWindow* window = Window();
+    gtk_widget_set_name(FWindow.get(), "malvesta-main");
+    gtk_window_set_title(window, layout::kCaption);
+    gtk_window_set_resizable(window, TRUE);
+    gtk_window_set_default_size(window, layout::kClientWidth, layout::kClientHeight);
+    gtk_style_context_add_provider(gtk_widget_get_style_context(FWindow.get()),
+                                   GTK_STYLE_PROVIDER(FCss.get()),
+                                   GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+    SetColor(-16777201); // the button face, as the form is laid out
+
+    FClient = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+    gtk_container_add(GTK_CONTAINER(window), FClient);
+
+    // pInstallFlash with Label1, btInstallFlash and btRestart, at their laid-out places.
+    GtkWidget* area = gtk_fixed_new();
+    GtkWidget* panel = gtk_fixed_new();
+    gtk_widget_set_size_request(panel, layout::kInstallPanel.width, layout::kInstallPanel.height);
+    gtk_fixed_put(GTK_FIXED(area), panel, layout::kInstallPanel.left, layout::kInstallPanel.top);
+    GtkWidget* label = gtk_label_new(layout::kLabel1Caption);
+    gtk_fixed_put(GTK_FIXED(panel), label, layout::kLabel1.left, layout::kLabel1.top);
+    FInstallButton =
+        PlacedButton(GTK_FIXED(panel), layout::kInstallCaption, layout::kInstallButton);
+    FRestartButton =
+        PlacedButton(GTK_FIXED(panel), layout::kRestartCaption, layout::kRestartButton);
+    gtk_box_pack_start(GTK_BOX(FClient), area, TRUE, TRUE, 0);
+    FInstallPanel = area;
+    gtk_widget_show_all(FClient);
+    gtk_widget_grab_focus(FInstallButton); // tab order 0
+
+    g_signal_connect(FWindow.get(), "delete-event", G_CALLBACK(OnDelete), this);
+    g_signal_connect(FWindow.get(), "key-press-event", G_CALLBACK(OnKeyPress), this);
+    g_signal_connect(FWindow.get(), "configure-event", G_CALLBACK(OnConfigure), this);
+    g_signal_connect(FWindow.get(), "window-state-event", G_CALLBACK(OnWindowState), this);
+}
+
+TMainWindowGtk::~TMainWindowGtk() {
+    if (FWindow) {
+        g_signal_handlers_disconnect_by_data(FWindow.get(), this);
+        if (!FClosed)
+            gtk_widget_destroy(FWindow.get());
+    }
+}
+
+void TMainWindowGtk::Bind(TMainForm& form) {
+    FForm = &form;
+    if (FInstallButton)
+        g_signal_connect_swapped(FInstallButton, "clicked",
+                                 G_CALLBACK(+[](TMainForm* f) { f->btInstallFlashClick(); }),
+                                 &form);
+    if (FRestartButton)
+        g_signal_connect_swapped(FRestartButton, "clicked",
+                                 G_CALLBACK(+[](TMainForm* f) { f->btRestartClick(); }), &form);
+}
+
+void TMainWindowGtk::Show() {
+    gtk_widget_show(FWindow.get());
+}
+
+void TMainWindowGtk::SetCaption(const std::string& caption) {
+    FCaption = caption;
+    gtk_window_set_title(Window(), ToUtf8(caption).c_str());
+}
+
+void TMainWindowGtk::SetColor(TColor color) {
+    std::uint32_t bgr =
+        color < 0 ? FScreen.SystemColor(color & 0xFF) : static_cast<std::uint32_t>(color);
+    char css[96];
+    std::snprintf(css, sizeof css, "#malvesta-main { background-color: #%02x%02x%02x; }",
+                  bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF);
+    gtk_css_provider_load_from_data(FCss.get(), css, -1, nullptr);
+}
+
+void TMainWindowGtk::FreeInstallPanel() {
+    if (!FInstallPanel)
+        return;
+    gtk_widget_destroy(FInstallPanel);
+    FInstallPanel = FInstallButton = FRestartButton = nullptr;
+}
+
+void TMainWindowGtk::SetBorderStyle(BorderStyle style) {
+    gtk_window_set_decorated(Window(), style == BorderStyle::Sizeable);
+}
+
+void TMainWindowGtk::SetBounds(Point topLeft, Size outer) {
+    // Without a frame the client area is the whole window.
+    Size frame{0, 0};
+    if (gtk_window_get_decorated(Window())) {
+        Size now = OuterSize();
+        frame = {now.width - FClientSize.width, now.height - FClientSize.height};
+    }
+    gtk_window_move(Window(), topLeft.x, topLeft.y);
+    SetClientSize({outer.width - frame.width, outer.height - frame.height});
+}
+
+Size TMainWindowGtk::OuterSize() const {
+    GdkWindow* gdk = gtk_widget_get_window(FWindow.get());
+    if (gdk && gtk_widget_get_mapped(FWindow.get())) {
+        GdkRectangle frame;
+        gdk_window_get_frame_extents(gdk, &frame);
+        if (frame.width > 0 && frame.height > 0)
+            return {frame.width, frame.height};
+    }
+    return FClientSize;
+}
+
+void TMainWindowGtk::MoveTo(Point topLeft) {
+    gtk_window_move(Window(), topLeft.x, topLeft.y);
+}
+
+void TMainWindowGtk::SetClientSize(Size client) {
+    // GTK has no empty windows: one pixel is the smallest size it takes.
+    FClientSize = {std::max(client.width, 1), std::max(client.height, 1)};
+    gtk_window_resize(Window(), FClientSize.width, FClientSize.height);
+    if (!gtk_widget_get_mapped(FWindow.get()))
+        gtk_window_set_default_size(Window(), FClientSize.width, FClientSize.height);
+}
+
+void TMainWindowGtk::ShowNormal() {
+    gtk_window_unfullscreen(Window());
+    gtk_window_unmaximize(Window());
+    gtk_window_deiconify(Window());
+    gtk_window_present(Window());
+}
+
+void TMainWindowGtk::Close() {
+    if (!FClosed)
+        gtk_window_close(Window()); // delivers delete-event from the main loop
+}
+
+gboolean TMainWindowGtk::OnDelete(GtkWidget*, GdkEvent*, gpointer self) {
+    auto* window = static_cast<TMainWindowGtk*>(self);
+    if (window->FForm)
+        window->FForm->FormClose();
+    window->FClosed = true;
+    gtk_main_quit();
+    return FALSE; // the window goes; closing it ends the program
+}
+
+gboolean TMainWindowGtk::OnKeyPress(GtkWidget*, GdkEventKey* event, gpointer self) {
+    auto* window = static_cast<TMainWindowGtk*>(self);
+    if (!window->FForm)
+        return FALSE;
+    // Without key preview the window only sees keys while it has the focus itself.
+    if (!window->FKeyPreview && gtk_window_get_focus(window->Window()) != nullptr)
+        return FALSE;
+    char key = 0;
+    if (event->keyval == GDK_KEY_Escape) {
+        key = 27;
+    } else {
+        gunichar c = gdk_keyval_to_unicode(event->keyval);
+        if (c == 0 || c > 0x7F)
+            return FALSE;
+        key = static_cast<char>(c);
+    }
+    window->FForm->FormKeyPress(key);
+    return FALSE; // the key goes on to the focused control
+}
+
+gboolean TMainWindowGtk::OnConfigure(GtkWidget* widget, GdkEventConfigure*, gpointer self) {
+    auto* window = static_cast<TMainWindowGtk*>(self);
+    int width = 0, height = 0;
+    gtk_window_get_size(GTK_WINDOW(widget), &width, &height);
+    window->FClientSize = {width, height};
+    return FALSE;
+}
+
+gboolean TMainWindowGtk::OnWindowState(GtkWidget*, GdkEventWindowState* event, gpointer self) {
+    auto* window = static_cast<TMainWindowGtk*>(self);
+    const GdkWindowState state = event->new_window_state;
+    if (state & GDK_WINDOW_STATE_ICONIFIED)
+        window->FState = WindowState::Minimized;
+    else if (state & (GDK_WINDOW_STATE_MAXIMIZED | GDK_WINDOW_STATE_FULLSCREEN))
+        window->FState = WindowState::Maximized;
+    else
+        window->FState = WindowState::Normal;
+    return FALSE;
+}
+
+} // namespace malvesta::gtk

@@ -1,0 +1,66 @@
+#pragma once
+// The main window of the Linux front: a GtkWindow holding the install panel until the player
+// control takes the whole client area.
+
+#include "app/GtkOwners_gtk.h"
+#include "app/UMain.h"
+#include "platform/Window.h"
+
+#include <gtk/gtk.h>
+
+#include <string>
+
+namespace malvesta::gtk {
+
+class TMainWindowGtk final : public IMainWindow {
+public:
+    explicit TMainWindowGtk(const IScreen& screen);
+    ~TMainWindowGtk() override;
+    TMainWindowGtk(const TMainWindowGtk&) = delete;
+    TMainWindowGtk& operator=(const TMainWindowGtk&) = delete;
+
+    GtkWindow* Window() const { return GTK_WINDOW(FWindow.get()); }
+    // Where the player control goes.
+    GtkContainer* Client() const { return GTK_CONTAINER(FClient); }
+    // Routes the window's events (close, keys, the panel's buttons) to the form.
+    void Bind(TMainForm& form);
+    void Show();
+
+    std::string Caption() const override { return FCaption; }
+    void SetCaption(const std::string& caption) override;
+    void SetColor(TColor color) override;
+    void FreeInstallPanel() override;
+    void SetDoubleBuffered(bool) override {} // GTK draws every window double-buffered
+    void SetKeyPreview(bool on) override { FKeyPreview = on; }
+    void SetBorderStyle(BorderStyle style) override;
+    void SetBounds(Point topLeft, Size outer) override;
+    Size OuterSize() const override;
+    void MoveTo(Point topLeft) override;
+    Size ClientSize() const override { return FClientSize; }
+    void SetClientSize(Size client) override;
+    WindowState State() const override { return FState; }
+    void ShowNormal() override;
+    void Close() override;
+
+private:
+    static gboolean OnDelete(GtkWidget*, GdkEvent*, gpointer self);
+    static gboolean OnKeyPress(GtkWidget*, GdkEventKey* event, gpointer self);
+    static gboolean OnConfigure(GtkWidget*, GdkEventConfigure* event, gpointer self);
+    static gboolean OnWindowState(GtkWidget*, GdkEventWindowState* event, gpointer self);
+
+    const IScreen& FScreen;
+    unique_gobject<GtkWidget> FWindow;
+    unique_gobject<GtkCssProvider> FCss;
+    GtkWidget* FClient = nullptr;       // owned by the window
+    GtkWidget* FInstallPanel = nullptr; // owned by the client box until freed
+    GtkWidget* FInstallButton = nullptr;
+    GtkWidget* FRestartButton = nullptr;
+    TMainForm* FForm = nullptr;
+    std::string FCaption;
+    bool FKeyPreview = false;
+    bool FClosed = false;
+    Size FClientSize;
+    WindowState FState = WindowState::Normal;
+};
+
+} // namespace malvesta::gtk

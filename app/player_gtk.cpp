@@ -1,0 +1,118 @@
+// The Linux player: `malvesta PATH/Quiz1.exe` plays the quiz package of that executable path in
+// a GTK window, with Ruffle's web build in the player control's place.
+
+#include "app/ErrorReport.h"
+#include "app/MainWindow_gtk.h"
+#include "app/Platform_gtk.h"
+#include "app/PlayerArguments.h"
+#include "app/UMain.h"
+#include "flash/Ruffle_gtk.h"
+#include "platform/CodePage.h"
+#include "platform/FileSystem.h"
+
+#include <gtk/gtk.h>
+
+#include <clocale>
+#include <cstdio>
+#include <filesystem>
+#include <langinfo.h>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace malvesta;
+
+std::string CurrentFolder() {
+    std::error_code ec;
+    auto folder = std::filesystem::current_path(ec);
+    return ec ? std::string("/") : folder.string();
+}
+
+std::string ProgramPath(const char* argv0) {
+    std::error_code ec;
+    auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    return ec ? std::string(argv0) : exe.string();
+}
+
+// The ANSI code page of this system: the locale's character set.
+std::unique_ptr<ICodePage> LocaleCodePage() {
+    try {
+        return MakeCodePage(nl_langinfo(CODESET));
+    } catch (const std::invalid_argument&) {
+        return MakeCodePage("UTF-8");
+    }
+}
+
+int Run(const std::string& program, const std::string& argument) {
+    std::unique_ptr<ICodePage> codePage = LocaleCodePage();
+    std::unique_ptr<IFileSystem> files = MakeSystemFileSystem();
+
+    const std::string executablePath = PackageExecutablePath(argument, CurrentFolder(), *files);
+    const PackagePaths paths = DerivePackagePaths(executablePath, PathStyle::Posix);
+    const std::string missing = MissingPackageParts(paths, *files);
+    if (!missing.empty()) {
+        std::fprintf(stderr, "malvesta: %s is not a complete quiz package:\n%s", argument.c_str(),
+                     missing.c_str());
+        return 1;
+    }
+
+    if (!gtk_init_check(nullptr, nullptr)) {
+        std::fprintf(stderr, "malvesta: cannot open the display\n");
+        return 1;
+    }
+    g_set_application_name(kApplicationTitle);
+
+    gtk::TScreenGtk screen;
+    gtk::TMainWindowGtk window(screen);
+    gtk::TDialogsGtk dialogs(window.Window());
+    gtk::TErrorReporterGtk errors(dialogs);
+    gtk::TShellGtk shell(executablePath, program, argument);
+    gtk::TResourcesGtk resources;
+
+    gtk::RuffleHost host;
+    host.parent = window.Client();
+    host.assetFolder = gtk::DefaultAssetFolder();
+    host.contentFolder = paths.contentFolder;
+    host.codePage = codePage.get();
+    host.openExternal = [](const std::string& uri) { gtk::OpenWithDefaultHandler(uri); };
+    gtk::TRuffleFactory flash(host);
+
+    TPlatform platform{window, screen, flash, *files, shell, dialogs, *codePage, resources,
+                       executablePath, PathStyle::Posix, MALVESTA_DOWNLOAD_URL,
+                       /*trustFolderSupported=*/false,
+                       // The download page opens in the desktop's browser.
+                       /*browserProgram=*/""};
+    {
+        TMainForm form(std::move(platform), errors);
+        window.Bind(form);
+        form.FormCreate();
+        form.PlaceCentered();
+        window.Show();
+        gtk_main();
+    }
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    std::setlocale(LC_ALL, "");
+    const std::string program = argc > 0 ? argv[0] : "malvesta";
+    std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+    const PlayerArguments parsed = ParsePlayerArguments(args);
+    switch (parsed.kind) {
+    case PlayerArguments::Kind::Help:
+        std::fputs(PlayerUsage("malvesta").c_str(), stdout);
+        return 0;
+    case PlayerArguments::Kind::Error:
+        std::fprintf(stderr, "malvesta: %s\n%s", parsed.error.c_str(),
+                     PlayerUsage("malvesta").c_str());
+        return 2;
+    case PlayerArguments::Kind::Run:
+        break;
+    }
+    return Run(ProgramPath(program.c_str()), parsed.package);
+}

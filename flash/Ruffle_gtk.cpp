@@ -1,0 +1,444 @@
+#include "flash/Ruffle_gtk.h"
+
+#include "app/GtkOwners_gtk.h"
+#include "codec/Utf.h"
+#include "flash/ruffle/RuffleEngine.h"
+#include "flash/ruffle/RuffleScheme.h"
+#include "platform/CodePage.h"
+
+#include <webkit2/webkit2.h>
+
+#include <cstdio>
+#include <stdexcept>
+#include <system_error>
+#include <vector>
+
+namespace malvesta::gtk {
+namespace fs = std::filesystem;
+using ruffle::TRuffleSession;
+
+namespace {
+
+// A load that has not started by then counts as failed (the engine's start-up takes about a
+// second, several on a busy machine).
+constexpr guint kLoadTimeoutSeconds = 20;
+
+bool IsWebAddress(const std::string& uri) {
+    unique_gchar scheme(g_uri_parse_scheme(uri.c_str()));
+    if (!scheme)
+        return false;
+    std::string s = scheme.get();
+    return s == "http" || s == "https";
+}
+
+// What the scheme serves; owned by the web context, so it outlives any request.
+struct SchemeRoots {
+    fs::path assets;
+    fs::path content;
+};
+
+void FinishWithStatus(WebKitURISchemeRequest* request, guint status, const char* reason) {
+    unique_gobject<GInputStream> empty(g_memory_input_stream_new());
+    unique_gobject<WebKitURISchemeResponse> response(
+        webkit_uri_scheme_response_new(empty.get(), 0));
+    webkit_uri_scheme_response_set_status(response.get(), status, reason);
+    webkit_uri_scheme_response_set_content_type(response.get(), "text/plain");
+    webkit_uri_scheme_request_finish_with_response(request, response.get());
+}
+
+void FinishWithBytes(WebKitURISchemeRequest* request, GBytes* bytes, const std::string& type,
+                     bool page) {
+    unique_gobject<GInputStream> stream(g_memory_input_stream_new_from_bytes(bytes));
+    unique_gobject<WebKitURISchemeResponse> response(
+        webkit_uri_scheme_response_new(stream.get(), static_cast<gint64>(g_bytes_get_size(bytes))));
+    webkit_uri_scheme_response_set_status(response.get(), 200, "OK");
+    webkit_uri_scheme_response_set_content_type(response.get(), type.c_str());
+    SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+    soup_message_headers_append(headers, "Content-Type", type.c_str());
+    soup_message_headers_append(headers, "X-Content-Type-Options", "nosniff");
+    soup_message_headers_append(headers, "Cache-Control", "no-store");
+    if (page)
+        soup_message_headers_append(headers, "Content-Security-Policy",
+                                    ruffle::ContentSecurityPolicy().c_str());
+    webkit_uri_scheme_response_set_http_headers(response.get(), headers); // takes the headers
+    webkit_uri_scheme_request_finish_with_response(request, response.get());
+}
+
+void OnSchemeRequest(WebKitURISchemeRequest* request, gpointer data) {
+    const auto* roots = static_cast<const SchemeRoots*>(data);
+    const char* uri = webkit_uri_scheme_request_get_uri(request);
+    auto parsed = ruffle::ParseSchemeUri(uri ? uri : "");
+    if (!parsed) {
+        FinishWithStatus(request, 403, "Forbidden");
+        return;
+    }
+    if (parsed->root == ruffle::Root::App && parsed->relative == "index.html") {
+        const std::string page = ruffle::PlayerPage();
+        unique_gbytes bytes(g_bytes_new(page.data(), page.size()));
+        FinishWithBytes(request, bytes.get(), ruffle::ContentTypeFor("index.html"), true);
+        return;
+    }
+    const fs::path& root = parsed->root == ruffle::Root::App ? roots->assets : roots->content;
+    auto file = ruffle::ResolveInRoot(root, parsed->relative);
+    if (!file) {
+        FinishWithStatus(request, 404, "Not Found");
+        return;
+    }
+    unique_gerror error;
+    unique_mapped_file mapped(g_mapped_file_new(file->c_str(), FALSE, error.put()));
+    if (!mapped) {
+        FinishWithStatus(request, 404, "Not Found");
+        return;
+    }
+    unique_gbytes bytes(g_mapped_file_get_bytes(mapped.get()));
+    FinishWithBytes(request, bytes.get(), ruffle::ContentTypeFor(parsed->relative), false);
+}
+
+std::string StringProperty(JSCValue* object, const char* name) {
+    unique_gobject<JSCValue> value(jsc_value_object_get_property(object, name));
+    if (!value || !jsc_value_is_string(value.get()))
+        return {};
+    unique_gchar text(jsc_value_to_string(value.get()));
+    return text ? text.get() : "";
+}
+
+// BCP 47 tags of the user's languages ("de_CH.UTF-8" -> "de-CH"); the engine dies without one.
+std::vector<std::string> PreferredLanguages() {
+    std::vector<std::string> tags;
+    for (const char* const* name = g_get_language_names(); *name; ++name) {
+        std::string tag = *name;
+        tag = tag.substr(0, tag.find_first_of(".@"));
+        if (tag.empty() || tag == "C" || tag == "POSIX")
+            continue;
+        for (char& c : tag)
+            if (c == '_')
+                c = '-';
+        bool seen = false;
+        for (const auto& t : tags)
+            seen = seen || t == tag;
+        if (!seen)
+            tags.push_back(tag);
+    }
+    tags.push_back("en-US");
+    return tags;
+}
+
+class TRuffleControl final : public IFlashControl {
+public:
+    explicit TRuffleControl(const RuffleHost& host);
+    ~TRuffleControl() override;
+
+    void AttachToParent() override;
+    void AlignClient() override;
+    void SetMenu(bool full) override { FSession.SetMenu(full); }
+    bool Menu() const override { return FSession.Menu(); }
+    void SetBackgroundColor(std::int32_t rrggbb) override;
+    void SetMovie(const std::u16string& path) override;
+    void SetVariable(const std::u16string& name, const std::u16string& value) override {
+        FSession.SetVariable(name, value);
+    }
+    void Play() override;
+    void SetProcessMouseMessages(bool on) override { FSession.SetProcessMouseMessages(on); }
+    void SetOnFSCommand(FSCommandHandler handler) override { FOnFSCommand = std::move(handler); }
+
+private:
+    static void OnMessage(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer self);
+    static gboolean OnDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision,
+                                   WebKitPolicyDecisionType type, gpointer self);
+    static GtkWidget* OnCreate(WebKitWebView*, WebKitNavigationAction* action, gpointer self);
+    static gboolean OnContextMenu(WebKitWebView*, WebKitContextMenu*, GdkEvent*,
+                                  WebKitHitTestResult*, gpointer) {
+        return TRUE; // the browser's own menu never shows; the engine draws its own
+    }
+    static void OnProcessTerminated(WebKitWebView*, WebKitWebProcessTerminationReason,
+                                    gpointer self);
+    static gboolean OnLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* error,
+                                 gpointer self);
+    static gboolean OnLoadTimeout(gpointer self);
+
+    void RunScript(const std::string& script);
+    void LoadPage();
+    void Failed(const std::string& why);
+    void WatchLoad();
+    void OpenIfWebAddress(const std::string& uri);
+
+    RuffleHost FHost;
+    TRuffleSession FSession;
+    FSCommandHandler FOnFSCommand;
+    unique_gobject<WebKitWebContext> FContext;
+    unique_gobject<WebKitUserContentManager> FContent;
+    unique_gobject<WebKitWebView> FView;
+    std::vector<unique_signal> FSignals;
+    unique_source FLoadTimer;
+    unsigned FTimedGeneration = 0;
+    bool FPageRequested = false; // our own load of the page is under way
+    bool FAttached = false;
+};
+
+TRuffleControl::TRuffleControl(const RuffleHost& host)
+    : FHost(host), FSession([this](const std::string& script) { RunScript(script); }) {
+    if (!HasEngineAssets(FHost.assetFolder))
+        throw std::runtime_error("The Ruffle engine's files are missing from " +
+                                 FHost.assetFolder.string());
+    if (!FHost.parent)
+        throw std::runtime_error("The player control has no window");
+
+    // Nothing of the page (cache, storage, cookies) outlives the process.
+    FContext.reset(webkit_web_context_new_ephemeral());
+    if (!FContext)
+        throw std::runtime_error("WebKit cannot create a web context");
+    webkit_web_context_set_cache_model(FContext.get(), WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+    std::vector<std::string> languages = PreferredLanguages();
+    std::vector<const gchar*> tags;
+    for (const auto& l : languages)
+        tags.push_back(l.c_str());
+    tags.push_back(nullptr);
+    webkit_web_context_set_preferred_languages(FContext.get(), tags.data());
+
+    auto* roots = new SchemeRoots{FHost.assetFolder, fs::path(FHost.contentFolder)};
+    webkit_web_context_register_uri_scheme(FContext.get(), ruffle::kScheme, OnSchemeRequest, roots,
+                                           [](gpointer p) { delete static_cast<SchemeRoots*>(p); });
+    WebKitSecurityManager* security = webkit_web_context_get_security_manager(FContext.get());
+    webkit_security_manager_register_uri_scheme_as_secure(security, ruffle::kScheme);
+    webkit_security_manager_register_uri_scheme_as_cors_enabled(security, ruffle::kScheme);
+
+    FContent.reset(webkit_user_content_manager_new());
+    webkit_user_content_manager_register_script_message_handler(FContent.get(), "malvesta");
+    FSignals.emplace_back(FContent.get(),
+                          g_signal_connect(FContent.get(), "script-message-received::malvesta",
+                                           G_CALLBACK(OnMessage), this));
+
+    WebKitSettings* settings = webkit_settings_new_with_settings(
+        "enable-javascript", TRUE, "enable-webgl", TRUE, "enable-developer-extras", FALSE,
+        "enable-write-console-messages-to-stdout", FALSE, "enable-page-cache", FALSE,
+        "media-playback-requires-user-gesture", FALSE,
+        // window.open from the movie reaches the create signal, which refuses it.
+        "javascript-can-open-windows-automatically", TRUE, "allow-file-access-from-file-urls",
+        FALSE, "allow-universal-access-from-file-urls", FALSE, nullptr);
+    GtkWidget* view = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", FContext.get(),
+                                              "user-content-manager", FContent.get(), "settings",
+                                              settings, nullptr));
+    g_object_unref(settings); // the view holds its own reference
+    FView = SinkObject(WEBKIT_WEB_VIEW(view));
+    if (!FView)
+        throw std::runtime_error("WebKit cannot create a web view");
+
+    FSignals.emplace_back(FView.get(), g_signal_connect(FView.get(), "decide-policy",
+                                                        G_CALLBACK(OnDecidePolicy), this));
+    FSignals.emplace_back(FView.get(),
+                          g_signal_connect(FView.get(), "create", G_CALLBACK(OnCreate), this));
+    FSignals.emplace_back(FView.get(), g_signal_connect(FView.get(), "context-menu",
+                                                        G_CALLBACK(OnContextMenu), this));
+    FSignals.emplace_back(FView.get(), g_signal_connect(FView.get(), "web-process-terminated",
+                                                        G_CALLBACK(OnProcessTerminated), this));
+    FSignals.emplace_back(
+        FView.get(), g_signal_connect(FView.get(), "load-failed", G_CALLBACK(OnLoadFailed), this));
+    // The page starts loading now, so the engine is ready by the time the movie is set.
+    LoadPage();
+}
+
+TRuffleControl::~TRuffleControl() {
+    FLoadTimer.reset();
+    FSignals.clear();
+    if (FView) {
+        webkit_web_view_stop_loading(FView.get());
+        gtk_widget_destroy(GTK_WIDGET(FView.get()));
+    }
+    FView.reset();
+    if (FContent)
+        webkit_user_content_manager_unregister_script_message_handler(FContent.get(), "malvesta");
+}
+
+void TRuffleControl::AttachToParent() {
+    if (FAttached)
+        return;
+    gtk_container_add(FHost.parent, GTK_WIDGET(FView.get()));
+    FAttached = true;
+}
+
+void TRuffleControl::AlignClient() {
+    GtkWidget* view = GTK_WIDGET(FView.get());
+    gtk_widget_set_hexpand(view, TRUE);
+    gtk_widget_set_vexpand(view, TRUE);
+    gtk_widget_set_halign(view, GTK_ALIGN_FILL);
+    gtk_widget_set_valign(view, GTK_ALIGN_FILL);
+    gtk_widget_show(view);
+}
+
+void TRuffleControl::SetBackgroundColor(std::int32_t rrggbb) {
+    GdkRGBA rgba{((rrggbb >> 16) & 0xFF) / 255.0, ((rrggbb >> 8) & 0xFF) / 255.0,
+                 (rrggbb & 0xFF) / 255.0, 1.0};
+    webkit_web_view_set_background_color(FView.get(), &rgba);
+    FSession.SetBackgroundColor(rrggbb);
+}
+
+void TRuffleControl::SetMovie(const std::u16string& path) {
+    const std::string file = FHost.codePage ? FHost.codePage->FromWide(path) : Utf16ToUtf8(path);
+    auto url = ruffle::MovieUrl(FHost.contentFolder, file);
+    if (!url)
+        throw std::runtime_error("Cannot load \"" + file +
+                                 "\": the movie is outside the quiz's content folder");
+    FSession.SetMovieUrl(*url);
+    WatchLoad();
+}
+
+void TRuffleControl::Play() {
+    FSession.Play();
+    WatchLoad();
+}
+
+void TRuffleControl::RunScript(const std::string& script) {
+    webkit_web_view_evaluate_javascript(FView.get(), script.c_str(),
+                                        static_cast<gssize>(script.size()), nullptr, nullptr,
+                                        nullptr, nullptr, nullptr);
+}
+
+void TRuffleControl::LoadPage() {
+    FPageRequested = true;
+    webkit_web_view_load_uri(FView.get(), ruffle::kPageUrl);
+}
+
+void TRuffleControl::WatchLoad() {
+    if (!FSession.LoadPending() || FSession.LoadGeneration() == FTimedGeneration)
+        return;
+    FTimedGeneration = FSession.LoadGeneration();
+    FLoadTimer.reset(g_timeout_add_seconds(kLoadTimeoutSeconds, OnLoadTimeout, this));
+}
+
+gboolean TRuffleControl::OnLoadTimeout(gpointer self) {
+    auto* control = static_cast<TRuffleControl*>(self);
+    control->FLoadTimer.forget();
+    if (control->FSession.LoadPending() &&
+        control->FSession.LoadGeneration() == control->FTimedGeneration)
+        control->Failed("the movie did not start in time");
+    return G_SOURCE_REMOVE;
+}
+
+void TRuffleControl::Failed(const std::string& why) {
+    switch (FSession.Failure()) {
+    case TRuffleSession::Recovery::None:
+        break;
+    case TRuffleSession::Recovery::Reload:
+        // About one start in a hundred dies inside the engine's WebAssembly; a second start
+        // of the same page works.
+        LoadPage();
+        WatchLoad();
+        break;
+    case TRuffleSession::Recovery::GiveUp:
+        FLoadTimer.reset();
+        std::fprintf(stderr, "malvesta: the Ruffle engine could not start the movie: %s\n",
+                     why.c_str());
+        break;
+    }
+}
+
+void TRuffleControl::OpenIfWebAddress(const std::string& uri) {
+    if (IsWebAddress(uri) && FHost.openExternal)
+        FHost.openExternal(uri);
+}
+
+void TRuffleControl::OnMessage(WebKitUserContentManager*, WebKitJavascriptResult* result,
+                               gpointer self) {
+    auto* control = static_cast<TRuffleControl*>(self);
+    JSCValue* message = webkit_javascript_result_get_js_value(result);
+    if (!message || !jsc_value_is_object(message))
+        return;
+    const std::string type = StringProperty(message, "type");
+    if (type == "ready") {
+        control->FSession.PageReady();
+    } else if (type == "loaded") {
+        control->FSession.MovieLoaded();
+        control->FLoadTimer.reset();
+    } else if (type == "error") {
+        control->Failed(StringProperty(message, "message"));
+    } else if (type == "fscommand") {
+        const std::u16string command = Utf8ToUtf16(StringProperty(message, "command"));
+        const std::u16string args = Utf8ToUtf16(StringProperty(message, "args"));
+        // A copy: the handler may replace the control's handler while it runs.
+        FSCommandHandler handler = control->FOnFSCommand;
+        if (handler)
+            handler(command, args);
+    }
+}
+
+gboolean TRuffleControl::OnDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision,
+                                        WebKitPolicyDecisionType type, gpointer self) {
+    auto* control = static_cast<TRuffleControl*>(self);
+    if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
+        webkit_policy_decision_use(decision);
+        return TRUE;
+    }
+    WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
+        WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+    WebKitURIRequest* request = webkit_navigation_action_get_request(action);
+    const char* raw = request ? webkit_uri_request_get_uri(request) : nullptr;
+    const std::string uri = raw ? raw : "";
+    // The view stays on the player page: only the loads of it that we started go ahead.
+    if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && control->FPageRequested &&
+        uri == ruffle::kPageUrl) {
+        control->FPageRequested = false;
+        webkit_policy_decision_use(decision);
+        return TRUE;
+    }
+    webkit_policy_decision_ignore(decision);
+    control->OpenIfWebAddress(uri);
+    return TRUE;
+}
+
+GtkWidget* TRuffleControl::OnCreate(WebKitWebView*, WebKitNavigationAction* action, gpointer self) {
+    WebKitURIRequest* request = webkit_navigation_action_get_request(action);
+    const char* uri = request ? webkit_uri_request_get_uri(request) : nullptr;
+    static_cast<TRuffleControl*>(self)->OpenIfWebAddress(uri ? uri : "");
+    return nullptr; // no second window
+}
+
+void TRuffleControl::OnProcessTerminated(WebKitWebView*, WebKitWebProcessTerminationReason,
+                                         gpointer self) {
+    static_cast<TRuffleControl*>(self)->Failed("the web process ended");
+}
+
+gboolean TRuffleControl::OnLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar*, GError* error,
+                                      gpointer self) {
+    // A navigation we refused reports itself as cancelled; that is no failure.
+    if (error && g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED))
+        return TRUE;
+    if (error && g_error_matches(error, WEBKIT_POLICY_ERROR,
+                                 WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE))
+        return TRUE;
+    static_cast<TRuffleControl*>(self)->Failed(error ? error->message : "the page did not load");
+    return TRUE;
+}
+
+fs::path ProgramFolder() {
+    std::error_code ec;
+    fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+    return ec ? fs::path() : exe.parent_path();
+}
+
+} // namespace
+
+fs::path DefaultAssetFolder() {
+    const fs::path folder = ProgramFolder();
+    const fs::path beside = folder / "engine";
+    const fs::path installed = folder.parent_path() / "share" / "malvesta" / "engine";
+    if (!HasEngineAssets(beside) && HasEngineAssets(installed))
+        return installed;
+    return beside;
+}
+
+bool HasEngineAssets(const fs::path& folder) {
+    std::error_code ec;
+    if (folder.empty() || !fs::is_regular_file(folder / "player.js", ec) ||
+        !fs::is_regular_file(folder / "ruffle" / "ruffle.js", ec))
+        return false;
+    for (const auto& entry : fs::directory_iterator(folder / "ruffle", ec))
+        if (entry.path().extension() == ".wasm" && entry.is_regular_file(ec))
+            return true;
+    return false;
+}
+
+std::unique_ptr<IFlashControl> TRuffleFactory::Create() {
+    return std::make_unique<TRuffleControl>(FHost);
+}
+
+} // namespace malvesta::gtk

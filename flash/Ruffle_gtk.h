@@ -1,0 +1,48 @@
+#pragma once
+// The player control of the Linux front: Ruffle's web build running in a WebKitWebView.
+
+#include "flash/FlashControl.h"
+
+#include <gtk/gtk.h>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace malvesta {
+class ICodePage;
+}
+
+namespace malvesta::gtk {
+
+struct RuffleHost {
+    // The main window's client container; the web view goes in here.
+    GtkContainer* parent = nullptr;
+    // Holds player.js and ruffle/ (Ruffle's npm files).
+    std::filesystem::path assetFolder;
+    // The package's content folder: the only files besides the assets that the page may fetch.
+    std::string contentFolder;
+    // Converts the control's wide paths to file names.
+    const ICodePage* codePage = nullptr;
+    // Opens an http(s) address the movie asked for in the desktop's browser.
+    std::function<void(const std::string& uri)> openExternal;
+};
+
+// The asset folder beside the running program ("engine"), or the installed one
+// (../share/malvesta/engine), whichever holds the engine's files; the first when neither does.
+std::filesystem::path DefaultAssetFolder();
+// Whether the folder holds everything the page needs.
+bool HasEngineAssets(const std::filesystem::path& folder);
+
+class TRuffleFactory : public IFlashFactory {
+public:
+    explicit TRuffleFactory(RuffleHost host) : FHost(std::move(host)) {}
+    // Throws when WebKit or the engine's files cannot be had.
+    std::unique_ptr<IFlashControl> Create() override;
+
+private:
+    RuffleHost FHost;
+};
+
+} // namespace malvesta::gtk

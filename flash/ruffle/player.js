@@ -1,0 +1,73 @@
+// The player page's script: hosts one Ruffle player and passes its events to the player
+// process through the "malvesta" message handler. The process drives it through window.malvesta.
+"use strict";
+(function () {
+    const host = window.webkit.messageHandlers.malvesta;
+    const post = (message) => host.postMessage(message);
+    const stage = document.getElementById("stage");
+
+    // Errors before the movie has started tell the process to reload the page once.
+    const report = (message) => post({ type: "error", message: String(message) });
+    window.addEventListener("error", (event) => report(event.message));
+    window.addEventListener("unhandledrejection", (event) => report(event.reason));
+    const consoleError = console.error.bind(console);
+    console.error = (...args) => {
+        consoleError(...args);
+        report(args.map(String).join(" "));
+    };
+
+    const ruffle = window.RufflePlayer.newest();
+    let player = null;
+    let mouse = true;
+
+    function newPlayer() {
+        if (player) {
+            player.remove();
+        }
+        player = ruffle.createPlayer();
+        player.style.pointerEvents = mouse ? "" : "none";
+        player.addEventListener("loadedmetadata", () => post({ type: "loaded" }));
+        stage.appendChild(player);
+        return player;
+    }
+
+    window.malvesta = {
+        load(options) {
+            const current = player || newPlayer();
+            current.onFSCommand = (command, args) => {
+                post({ type: "fscommand", command: String(command), args: String(args) });
+                return true;
+            };
+            const config = {
+                url: options.url,
+                parameters: options.parameters,
+                backgroundColor: options.backgroundColor,
+                contextMenu: options.contextMenu,
+                allowScriptAccess: true,
+                autoplay: "on",
+                unmuteOverlay: "hidden",
+                splashScreen: false,
+                letterbox: "off",
+                openUrlMode: "allow",
+                allowNetworking: "all",
+                warnOnUnsupportedContent: false,
+                showSwfDownload: false,
+                allowFullscreen: false,
+                publicPath: "ruffle/",
+                polyfills: false,
+                logLevel: "error",
+            };
+            current.ruffle().load(config).catch(report);
+        },
+        setBackground(color) {
+            document.body.style.background = color;
+        },
+        setMouse(on) {
+            mouse = on;
+            if (player) {
+                player.style.pointerEvents = on ? "" : "none";
+            }
+        },
+    };
+    post({ type: "ready" });
+})();

@@ -1,0 +1,102 @@
+#include "app/ErrorReport.h"
+#include "app/GtkOwners_gtk.h"
+#include "app/Platform_gtk.h"
+#include "resources/MainFormLayout.h"
+
+#include <vector>
+
+namespace malvesta::gtk {
+
+namespace {
+
+std::string ToUtf8(const std::string& text) {
+    unique_gchar utf8(g_locale_to_utf8(text.c_str(), static_cast<gssize>(text.size()), nullptr,
+                                       nullptr, nullptr));
+    if (utf8)
+        return utf8.get();
+    unique_gchar valid(g_utf8_make_valid(text.c_str(), static_cast<gssize>(text.size())));
+    return valid.get();
+}
+
+std::vector<std::string> Split(const std::string& text, char separator) {
+    std::vector<std::string> parts;
+    std::size_t start = 0;
+    while (true) {
+        std::size_t end = text.find(separator, start);
+        parts.push_back(text.substr(start, end - start));
+        if (end == std::string::npos)
+            return parts;
+        start = end + 1;
+    }
+}
+
+// A live dialog widget, destroyed on every way out.
+struct DialogOwner {
+    GtkWidget* widget;
+    ~DialogOwner() { gtk_widget_destroy(widget); }
+};
+
+} // namespace
+
+std::optional<std::string> TDialogsGtk::ExecuteSave(const SaveDialogRequest& request) {
+    GtkWidget* widget =
+        gtk_file_chooser_dialog_new("Save As", FOwner, GTK_FILE_CHOOSER_ACTION_SAVE, "_Cancel",
+                                    GTK_RESPONSE_CANCEL, "_Save", GTK_RESPONSE_ACCEPT, nullptr);
+    DialogOwner owner{widget};
+    GtkFileChooser* chooser = GTK_FILE_CHOOSER(widget);
+    gtk_window_set_modal(GTK_WINDOW(widget), TRUE);
+    gtk_window_set_resizable(GTK_WINDOW(widget), request.sizeable);
+    gtk_file_chooser_set_do_overwrite_confirmation(chooser, request.overwritePrompt);
+    gtk_file_chooser_set_local_only(chooser, TRUE);
+
+    // "Description|pattern|Description|pattern...", patterns separated by ';'.
+    const std::vector<std::string> filter = Split(request.filter, '|');
+    for (std::size_t i = 0; i + 1 < filter.size(); i += 2) {
+        GtkFileFilter* entry = gtk_file_filter_new();
+        gtk_file_filter_set_name(entry, ToUtf8(filter[i]).c_str());
+        for (const auto& pattern : Split(filter[i + 1], ';'))
+            gtk_file_filter_add_pattern(entry, pattern.c_str());
+        gtk_file_chooser_add_filter(chooser, entry); // takes the floating reference
+        if (i == 0)
+            gtk_file_chooser_set_filter(chooser, entry);
+    }
+    if (!request.initialDir.empty())
+        gtk_file_chooser_set_current_folder(chooser, request.initialDir.c_str());
+    gtk_file_chooser_set_current_name(chooser, ToUtf8(request.fileName).c_str());
+
+    if (gtk_dialog_run(GTK_DIALOG(widget)) != GTK_RESPONSE_ACCEPT)
+        return std::nullopt;
+    unique_gchar name(gtk_file_chooser_get_filename(chooser));
+    if (!name)
+        return std::nullopt;
+    std::string chosen = name.get();
+    // The extension rule takes over where a default extension would have been added.
+    if (!request.defaultExt.empty() && chosen.find('.', chosen.rfind('/') + 1) == std::string::npos)
+        chosen += "." + request.defaultExt;
+    return chosen;
+}
+
+void TDialogsGtk::ShowMessage(const std::string& text, const std::string& caption,
+                              MessageIcon /*icon*/) {
+    // GTK has one symbol for errors; both the error and the stop icon use it.
+    GtkWidget* widget = gtk_message_dialog_new(
+        FOwner, GtkDialogFlags(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
+        GTK_MESSAGE_ERROR, GTK_BUTTONS_OK, "%s", ToUtf8(text).c_str());
+    DialogOwner owner{widget};
+    gtk_window_set_title(GTK_WINDOW(widget), ToUtf8(caption).c_str());
+    gtk_dialog_run(GTK_DIALOG(widget));
+}
+
+void TErrorReporterGtk::ShowStandardError(const std::string& text) {
+    FDialogs.ShowMessage(text, kApplicationTitle, MessageIcon::Stop);
+}
+
+std::string TResourcesGtk::LoadString(StringId id) const {
+    switch (id) {
+    case StringId::CannotSaveResult:
+        return layout::kCannotSaveResult;
+    }
+    return {};
+}
+
+} // namespace malvesta::gtk
