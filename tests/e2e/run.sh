@@ -1,0 +1,702 @@
+#!/usr/bin/env bash
+# End-to-end scenarios of the Windows player under Wine: tests/e2e/run.sh BUILD_DIR [SCENARIO...]
+# Each scenario starts malvesta.exe (copied as Quiz1.exe beside a package of its own) in one
+# shared Wine prefix with the stand-in control, drives it like a user through the driver program
+# or xdotool, and checks what the user sees, what the control was asked and the files on disk.
+# One trace per scenario in BUILD_DIR/e2e/traces. Ends with "N passed, M failed".
+set -uo pipefail
+
+BUILD=$(cd "${1:?usage: run.sh BUILD_DIR [SCENARIO...]}" && pwd)
+shift
+E2E_BUILD=$BUILD
+E2E_WORK="$BUILD/e2e"
+E2E_DISPLAY=${E2E_DISPLAY:-:71}
+PLAYER="$BUILD/app/malvesta.exe"
+source "$(dirname "$0")/lib.sh"
+
+TRACES="$E2E_WORK/traces"
+START=$(date +%s)
+mkdir -p "$E2E_WORK"
+rm -rf "$TRACES"
+mkdir -p "$TRACES"
+
+USER=${USER:-$(id -un)}
+DOWNLOAD_HOST=$(sed -n 's/^MALVESTA_DOWNLOAD_HOST:STRING=//p' "$BUILD/CMakeCache.txt")
+DESKTOP="$C/users/$USER/Desktop"
+APPDATA="$C/users/$USER/AppData/Roaming"
+TRUST_DIR="$APPDATA/Macromedia/Flash Player/#Security/FlashPlayerTrust"
+
+# ---------------------------------------------------------------------------------------------
+# Checks: every failed check fails its scenario and is listed in the summary.
+
+FAILS=()
+check() { # NAME EXPECTED ACTUAL
+    if [ "$2" == "$3" ]; then
+        echo "  ok   $1: $3"
+    else
+        echo "  FAIL $1: expected [$2], got [$3]"
+        FAILS+=("$1: expected [$2], got [$3]")
+    fi
+}
+check_re() { # NAME REGEX ACTUAL
+    if [[ "$3" =~ $2 ]]; then
+        echo "  ok   $1: $3"
+    else
+        echo "  FAIL $1: [$3] does not match /$2/"
+        FAILS+=("$1: [$3] does not match /$2/")
+    fi
+}
+fail() {
+    echo "  FAIL $1"
+    FAILS+=("$1")
+}
+
+# Driver output as an associative array K: parse "key=value" lines.
+declare -A K
+parse() {
+    K=()
+    local line
+    while IFS= read -r line; do
+        [[ "$line" == *=* ]] && K["${line%%=*}"]="${line#*=}"
+    done <<<"$1"
+}
+k() { echo "${K[$1]:-}"; }
+
+# ---------------------------------------------------------------------------------------------
+# Packages and players
+
+SCEN=""
+PKG=""
+EXE=""
+PID=""
+
+# package [--no-folder] [--no-settings] [--no-movie]: a copy of the player as Quiz1.exe beside
+# Quiz1\ with standalone.xml (from $SETTINGS) and Quiz1.swf (from $MOVIE, a stand-in script).
+package() {
+    PKG="$C/e2e/$SCEN"
+    rm -rf "$PKG"
+    mkdir -p "$PKG"
+    cp "$PLAYER" "$PKG/Quiz1.exe"
+    EXE=$(winpath "$PKG/Quiz1.exe")
+    local folder=1 settings=1 movie=1 a
+    for a in "$@"; do
+        case $a in
+        --no-folder) folder=0 ;;
+        --no-settings) settings=0 ;;
+        --no-movie) movie=0 ;;
+        esac
+    done
+    [ $folder = 1 ] || return 0
+    mkdir -p "$PKG/Quiz1"
+    [ $settings = 0 ] || printf '%s' "${SETTINGS:-}" >"$PKG/Quiz1/standalone.xml"
+    [ $movie = 0 ] || printf '%b' "${MOVIE:-#standin\n}" >"$PKG/Quiz1/Quiz1.swf"
+}
+
+settings_xml() { # CAPTION WIDTH HEIGHT COLOR FULLSCREEN TRUST
+    SETTINGS="<?xml version=\"1.0\"?>
+<quiz>
+  <caption>$1</caption>
+  <width>$2</width>
+  <height>$3</height>
+  <color>$4</color>
+  <fullscreen>$5</fullscreen>
+  <LocalWithNetworking>$6</LocalWithNetworking>
+</quiz>
+"
+}
+
+# start [CWD]: runs the package's player in the background; PID is the wine process.
+start() {
+    local cwd=${1:-$PKG}
+    : >"$PKG/standin.log"
+    (cd "$cwd" && STANDIN_LOG=$(winpath "$PKG/standin.log") RECORDER_LOG=$(winpath "$PKG/recorder.log") \
+        STANDIN_FAIL="${FAIL_KNOBS:-}" exec timeout 90 wine "$EXE" >>"$TRACES/$SCEN.wine.log" 2>&1) &
+    PID=$!
+}
+
+main_window() { # waits for the player's main window and parses its facts
+    local out
+    out=$(driver find --exe "$EXE" --not-class '#32770' --timeout "${1:-15000}")
+    parse "$out"
+    echo "$out" | sed 's/^/    /'
+    [ "$(k found)" = 1 ]
+}
+
+msgbox() { # waits for a message box of the player
+    local out
+    out=$(driver msgbox --exe "$EXE" --timeout "${1:-10000}")
+    parse "$out"
+    echo "$out" | sed 's/^/    /'
+    [ "$(k found)" = 1 ]
+}
+
+# exit_code [SECONDS]: waits for the player to end; prints its exit code, or "running".
+exit_code() {
+    local t=${1:-10} i
+    for ((i = 0; i < t * 20; i++)); do
+        if ! kill -0 "$PID" 2>/dev/null; then
+            wait "$PID"
+            echo $?
+            return
+        fi
+        sleep 0.05
+    done
+    echo running
+}
+
+stop_player() { # closes the main window, then makes sure the process is gone
+    if kill -0 "$PID" 2>/dev/null; then
+        driver close --exe "$EXE" --not-class '#32770' --timeout 500 >/dev/null
+        local rc
+        rc=$(exit_code 5)
+        if [ "$rc" = running ]; then
+            echo "  (player did not close; killed)"
+            kill "$PID" 2>/dev/null
+            pkill -P "$PID" 2>/dev/null
+            wait "$PID" 2>/dev/null
+        fi
+    fi
+    return 0
+}
+
+calls() { grep -E '^(put|call) ' "$PKG/standin.log" | grep -v ' refused$'; }
+
+client_pixel() { # X Y inside the main window's client area (needs K from main_window)
+    local ox oy
+    IFS=, read -r ox oy <<<"$(k client_origin)"
+    screen_pixel $((ox + $1)) $((oy + $2))
+}
+screen_pixel() {
+    xwd -root -silent -display "$DISPLAY" | convert xwd:- -crop "1x1+$1+$2" -depth 8 txt:- 2>/dev/null |
+        sed -n 's/.*#\([0-9A-Fa-f]\{6\}\).*/\1/p' | tr 'A-F' 'a-f'
+}
+
+centred_at() { # W H: where the outer rectangle of that size goes when centred on the screen
+    local x=$(((1280 - $1) / 2)) y=$(((1024 - $2) / 2))
+    ((x < 0)) && x=0
+    ((y < 0)) && y=0
+    echo "$x,$y,$1,$2"
+}
+check_centred() { # the parsed window is centred on the 1280 x 1024 screen
+    local x y w h
+    IFS=, read -r x y w h <<<"$(k window)"
+    check "window centred" "$(centred_at "$w" "$h")" "$(k window)"
+}
+
+press_escape() {
+    driver key --exe "$EXE" --not-class '#32770' --vk 27 --mode "${ESC_MODE:-input}" | sed 's/^/    /'
+    sleep 0.4
+}
+
+# ---------------------------------------------------------------------------------------------
+# Issue "player on Windows"
+
+scenario_no_control_install_panel() {
+    e2e_unregister
+    SETTINGS="" package --no-folder
+    start
+    main_window || { fail "no main window"; return; }
+    check "caption" "Malvesta" "$(k title)"
+    check "client size" "600x468" "$(k client)"
+    check "sizeable caption" "1 1" "$(k caption) $(k sizeable)"
+    check_centred
+    local kids
+    kids=$(driver children --exe "$EXE" --not-class '#32770')
+    echo "$kids" | sed 's/^/    /'
+    local label install restart
+    label=$(grep -F 'text="Please install Flash Player in order to view this content."' <<<"$kids")
+    install=$(grep -F 'text="Install Flash"' <<<"$kids")
+    restart=$(grep -F 'text="Restart"' <<<"$kids")
+    check_re "label at (40,32)" 'rect=40,32,[0-9]+,[0-9]+ visible=1' "$label"
+    check_re "Install Flash at (40,80) 153x25" 'class="Button".*rect=40,80,153,25 visible=1' "$install"
+    check_re "Restart at (40,111) 153x25" 'class="Button".*rect=40,111,153,25 visible=1' "$restart"
+    local oi or
+    oi=$(sed -n 's/.*order=\([0-9]*\).*/\1/p' <<<"$install")
+    or=$(sed -n 's/.*order=\([0-9]*\).*/\1/p' <<<"$restart")
+    check "Install Flash before Restart in tab order" "yes" "$([ -n "$oi" ] && [ -n "$or" ] && ((oi < or)) && echo yes || echo "no ($oi, $or)")"
+    check "no control was created" "" "$(grep -c . "$PKG/standin.log" | grep -v '^0$')"
+    local face
+    face=$(driver syscolor 15 | sed -n 's/^rgb=//p')
+    check "panel colour is the button face" "$face" "$(client_pixel 400 400)"
+    stop_player
+    e2e_register
+}
+
+scenario_complete_package() {
+    settings_xml "My quiz" 800 600 255 no no
+    MOVIE='#standin\n' package
+    start
+    main_window || { fail "no main window"; return; }
+    check "caption" "My quiz" "$(k title)"
+    check "client size" "800x600" "$(k client)"
+    check "sizeable caption" "1 1" "$(k caption) $(k sizeable)"
+    check_centred
+    sleep 0.3
+    check "movie background shows the configured red" "ff0000" "$(client_pixel 400 300)"
+    local expected
+    expected="put Menu false vt=11
+put BackgroundColor 0xFF0000 vt=3
+put Movie \"C:\\\\e2e\\\\$SCEN\\\\Quiz1\\\\Quiz1.swf\" vt=8
+call SetVariable \"varw\" \"2.00\"
+call Play"
+    check "control asked Menu, BackgroundColor, Movie, SetVariable, Play in order" "$expected" "$(calls)"
+    check_re "activated in place after Play" 'call Play.*DoVerb -5' "$(tr '\n' ' ' <"$PKG/standin.log")"
+    check_re "control window created in the main window" 'stage 0x[0-9A-F]+ parent=' "$(grep '^stage ' "$PKG/standin.log")"
+    stop_player
+}
+
+scenario_fullscreen() {
+    settings_xml "Full" 800 600 16777215 yes no
+    package
+    start
+    main_window || { fail "no main window"; return; }
+    check "caption" "Full" "$(k title)"
+    check "borderless window at (0,0) 1280x1024" "0,0,1280,1024 caption=0 border=0" \
+        "$(k window) caption=$(k caption) border=$(k border)"
+    check "client covers the screen" "1280x1024" "$(k client)"
+    check "not always on top" "0" "$(k topmost)"
+    stop_player
+}
+
+scenario_incomplete_package() {
+    local variant
+    for variant in --no-folder --no-settings --no-movie; do
+        echo "  -- $variant"
+        settings_xml "Never read" 800 600 255 yes no
+        package "$variant"
+        start
+        main_window || { fail "$variant: no main window"; continue; }
+        check "$variant: caption" "Malvesta" "$(k title)"
+        check "$variant: client size" "600x468" "$(k client)"
+        check "$variant: windowed" "1" "$(k caption)"
+        sleep 0.3
+        check "$variant: empty white player" "ffffff" "$(client_pixel 300 234)"
+        check "$variant: no message box" "0" "$(driver msgbox --exe "$EXE" --timeout 600 | sed -n 's/^found=//p')"
+        check "$variant: no movie given to the control" "put Menu false vt=11" "$(calls)"
+        stop_player
+    done
+}
+
+scenario_settings_fail_to_load() {
+    local -a inputs=('<quiz><caption>Broken</caption>' '' '<quiz><caption>x</caption></quiz'
+        '<quiz><caption>Tom</Caption></quiz>')
+    local -a texts=('Missing close tag in element quiz.' 'Unsupported string encoding.'
+        'Missing ">" in close tag of element quiz.' 'Incorrect close tag in element caption.')
+    local i
+    for i in "${!inputs[@]}"; do
+        echo "  -- ${texts[$i]}"
+        SETTINGS=${inputs[$i]}
+        package
+        start
+        if ! msgbox; then
+            fail "${texts[$i]}: no error report"
+            stop_player
+            continue
+        fi
+        check "report caption" "Malvesta" "$(k title)"
+        check "report text" "\"${texts[$i]//\"/\\\"}\"" "$(k text)"
+        check "report icon" "hand" "$(k icon)"
+        check "report button" '"OK"' "$(k button)"
+        driver click --exe "$EXE" --class '#32770' --text OK >/dev/null
+        main_window || { fail "no main window after the report"; continue; }
+        check "window runs with the initial caption and size" "Malvesta 600x468" "$(k title) $(k client)"
+        check "no movie given to the control" "put Menu false vt=11" "$(calls)"
+        stop_player
+    done
+}
+
+scenario_settings_stop_early() {
+    SETTINGS='<quiz>
+  <caption>Early stop</caption>
+  <width>700</width>
+  <height>500</height>
+  <color>red</color>
+  <fullscreen>yes</fullscreen>
+</quiz>'
+    package
+    start
+    main_window || { fail "no main window"; return; }
+    check "caption read before the stop" "Early stop" "$(k title)"
+    check "size read before the stop" "700x500" "$(k client)"
+    check "full screen after the stop keeps its default" "1 1" "$(k caption) $(k sizeable)"
+    sleep 0.3
+    check "colour after the stop keeps its default (black)" "000000" "$(client_pixel 350 250)"
+    check_re "background colour sent as black" 'put BackgroundColor 0x000000' "$(calls)"
+    check_re "movie still loaded and played" 'call Play' "$(calls)"
+    stop_player
+}
+
+scenario_control_refuses_property() {
+    settings_xml "Refused" 800 600 255 no no
+    package
+    FAIL_KNOBS=put:BackgroundColor start
+    if msgbox; then
+        check "report caption" "Malvesta" "$(k title)"
+        check "report text" '"The control refused BackgroundColor."' "$(k text)"
+        check "report icon" "hand" "$(k icon)"
+        driver click --exe "$EXE" --class '#32770' --text OK >/dev/null
+    else
+        fail "no error report"
+    fi
+    main_window || { fail "no main window"; return; }
+    check "caption applied before the failure" "Refused" "$(k title)"
+    check "size not applied after the failure" "600x468" "$(k client)"
+    check "start-up stopped at the refused property" "put Menu false vt=11" "$(calls)"
+    stop_player
+}
+
+scenario_control_fails_activation() {
+    settings_xml "Inactive" 800 600 255 no no
+    package
+    FAIL_KNOBS=activate start
+    if msgbox; then
+        check "fatal report caption" "Application Error" "$(k title)"
+        check_re "fatal report text" '^"Exception [^ ]+ in module [^ ]+ at [0-9A-F]{8}\.\\r\\n.*\\r\\n"$' "$(k text)"
+        check "fatal report icon" "hand" "$(k icon)"
+        driver click --exe "$EXE" --class '#32770' --text OK >/dev/null
+    else
+        fail "no fatal report"
+    fi
+    check "exit code" "1" "$(exit_code 10)"
+    check_re "activation was asked for" 'DoVerb refused' "$(cat "$PKG/standin.log")"
+    stop_player
+}
+
+scenario_mouse_filter() {
+    settings_xml "Mouse" 800 600 16777215 no no
+    package
+    start
+    main_window || { fail "no main window"; return; }
+    local ox oy
+    IFS=, read -r ox oy <<<"$(k client_origin)"
+    xdotool mousemove $((ox + 200)) $((oy + 150)) sleep 0.2 click 3 sleep 0.3 click 1 sleep 0.5
+    local log
+    log=$(grep '^mouse ' "$PKG/standin.log" | grep -v WM_MOUSEMOVE)
+    echo "$log" | sed 's/^/    /'
+    check "right press withheld, right release, left press and release passed on" \
+        "mouse WM_RBUTTONUP 200,150
+mouse WM_LBUTTONDOWN 200,150
+mouse WM_LBUTTONUP 200,150" "$log"
+    check_re "the filter read Menu" 'get Menu -> false' "$(cat "$PKG/standin.log")"
+    stop_player
+}
+
+# ---------------------------------------------------------------------------------------------
+# Issue "movie commands and result files"
+
+b64_cp1252() { printf '%b' "$1" | base64 -w0; }
+
+scenario_save_result() {
+    rm -rf "$DESKTOP"/*
+    mkdir -p "$DESKTOP/taken.qresult"
+    settings_xml "My quiz" 800 600 16777215 no no
+    MOVIE='#standin\nfs\tsave\tScore: 7/10 café\nfs\tsave\tsecond\nfs\tsave\tcancelled\nfs\tsave\tunwritable\nwait\t300\n'
+    package
+    start
+    main_window || { fail "no main window"; return; }
+    local out
+    out=$(driver savedlg --exe "$EXE" --timeout 10000)
+    parse "$out"
+    echo "$out" | sed 's/^/    /'
+    check "dialog title" "Save As" "$(k title)"
+    check "proposed name" '"Quiz1_report.qresult"' "$(k filename)"
+    check "file type" '"Quiz Result Files(*.qresult)"' "$(k filetype)"
+    check "one file type" "1" "$(k filetypes)"
+    check "starts in the desktop folder" '"Desktop"' "$(k folder)"
+    check "player window disabled while the dialog is open" "0" "$(k owner_enabled)"
+    driver savedlg --exe "$EXE" --press save >/dev/null
+    sleep 0.5
+    check "result file holds the Base64 of the ANSI text" "$(b64_cp1252 'Score: 7/10 caf\xe9')" \
+        "$(cat "$DESKTOP/Quiz1_report.qresult" 2>/dev/null || echo missing)"
+    # A typed name gets the extension.
+    driver savedlg --exe "$EXE" --timeout 10000 --name myresult --press save >/dev/null
+    sleep 0.5
+    check "typed name gets .qresult" "$(b64_cp1252 second)" "$(cat "$DESKTOP/myresult.qresult" 2>/dev/null || echo missing)"
+    # Cancel writes nothing.
+    local before
+    before=$(ls "$DESKTOP" | sort | tr '\n' ' ')
+    driver savedlg --exe "$EXE" --timeout 10000 --name cancelled --press cancel >/dev/null
+    sleep 0.5
+    check "cancel writes nothing" "$before" "$(ls "$DESKTOP" | sort | tr '\n' ' ')"
+    check "no message after cancel" "0" "$(driver msgbox --exe "$EXE" --title "My quiz" --timeout 300 | sed -n 's/^found=//p')"
+    # A target that cannot be written: a folder already holds the name.
+    driver savedlg --exe "$EXE" --timeout 10000 --name taken --press save >/dev/null
+    if msgbox; then
+        check "error box caption is the window caption" "My quiz" "$(k title)"
+        check "error box text" '"Cannot save quiz result file."' "$(k text)"
+        check "error box icon" "hand" "$(k icon)"
+        driver click --exe "$EXE" --class '#32770' --text OK >/dev/null
+    else
+        fail "no error box for an unwritable target"
+    fi
+    sleep 0.4
+    check_re "every save returned to the movie" 'script end' "$(cat "$PKG/standin.log")"
+    stop_player
+}
+
+scenario_action_load_movie() {
+    settings_xml "Actions" 640 480 16777215 no no
+    MOVIE='#standin\nfs\tAction\t3\nfs\taction\t7:x\nfs\taction\t\nfs\taction\t0:chapter2.swf\nwait\t200\n'
+    package
+    start
+    main_window || { fail "no main window"; return; }
+    sleep 1
+    check_re "script ran" 'script end' "$(cat "$PKG/standin.log")"
+    local expected
+    expected="put Menu false vt=11
+put BackgroundColor 0xFFFFFF vt=3
+put Movie \"C:\\\\e2e\\\\$SCEN\\\\Quiz1\\\\Quiz1.swf\" vt=8
+call SetVariable \"varw\" \"2.00\"
+call Play
+put Movie \"C:\\\\e2e\\\\$SCEN\\\\chapter2.swf\" vt=8"
+    check "action 0 sets only the movie (exe folder + target); Action, 7 and empty do nothing" "$expected" "$(calls)"
+    check "window stays" "running" "$(exit_code 1)"
+    main_window 2000 >/dev/null
+    check "window still shown" "1" "$(k found)"
+    stop_player
+}
+
+recorder_copy() { mkdir -p "$(dirname "$1")" && cp "$E2E_TOOLS/e2e_recorder.exe" "$1"; }
+
+scenario_action_open_target() {
+    settings_xml "Open" 640 480 16777215 no no
+    MOVIE='#standin\nfs\taction\t1|opener.exe\n'
+    package
+    mkdir -p "$PKG/cwd"
+    recorder_copy "$PKG/cwd/opener.exe"
+    start "$PKG/cwd"
+    main_window || { fail "no main window"; return; }
+    check "player exits" "0" "$(exit_code 10)"
+    sleep 0.3
+    check_re "target opened as given, from the current folder" \
+        "^exe=C:\\\\e2e\\\\$SCEN\\\\cwd\\\\opener.exe" "$(cat "$PKG/recorder.log" 2>/dev/null)"
+    check_re "shown normally" 'show=1$' "$(cat "$PKG/recorder.log" 2>/dev/null)"
+    stop_player
+}
+
+scenario_action_open_in_exe_folder() {
+    settings_xml "Open" 640 480 16777215 no no
+    MOVIE='#standin\nfs\taction\t2:tools\\\\opener.exe\n'
+    package
+    recorder_copy "$PKG/tools/opener.exe"
+    mkdir -p "$PKG/elsewhere"
+    start "$PKG/elsewhere"
+    main_window || { fail "no main window"; return; }
+    check "player exits" "0" "$(exit_code 10)"
+    sleep 0.3
+    check_re "exe folder + target opened" "^exe=C:\\\\e2e\\\\$SCEN\\\\tools\\\\opener.exe" \
+        "$(cat "$PKG/recorder.log" 2>/dev/null)"
+    stop_player
+}
+
+scenario_action_close() {
+    settings_xml "Close" 640 480 16777215 no no
+    MOVIE='#standin\nwait\t300\nfs\taction\t3\n'
+    package
+    start
+    main_window || { fail "no main window"; return; }
+    check "player exits" "0" "$(exit_code 10)"
+    check_re "the close came back from the event before the control was released" \
+        'fire FSCommand "action" "3" fired id=150 hr=0x00000000 .*released' \
+        "$(tr '\n' ' ' <"$PKG/standin.log")"
+    stop_player
+}
+
+# ---------------------------------------------------------------------------------------------
+# Issue "full-screen exit, trust, recovery"
+
+scenario_escape_from_full_screen() {
+    settings_xml "Escape" 800 600 16777215 yes no
+    package
+    start
+    main_window || { fail "no main window"; return; }
+    check "starts full screen" "0,0,1280,1024" "$(k window)"
+    press_escape
+    main_window >/dev/null
+    check "configured client size" "800x600" "$(k client)"
+    check "sizeable window with a caption" "1 1" "$(k caption) $(k sizeable)"
+    check_centred
+    press_escape
+    main_window >/dev/null
+    check "a second Escape changes nothing" "800x600" "$(k client)"
+    stop_player
+}
+
+scenario_escape_maximised() {
+    settings_xml "Escape" 800 600 16777215 no no
+    package
+    start
+    main_window || { fail "no main window"; return; }
+    local normal
+    normal=$(k window)
+    driver show --exe "$EXE" --not-class '#32770' --cmd maximize >/dev/null
+    sleep 0.5
+    main_window >/dev/null
+    check "maximised" "1" "$(k maximized)"
+    press_escape
+    main_window >/dev/null
+    check "Escape restores" "0 800x600" "$(k maximized) $(k client)"
+    check "back at the normal place" "$normal" "$(k window)"
+    stop_player
+}
+
+trust_path_of() { printf '%s\r\n' "C:\\e2e\\$SCEN\\Quiz1\\Quiz1.swf"; }
+
+scenario_trust_registration() {
+    rm -rf "$APPDATA/Macromedia"
+    settings_xml "Trust" 640 480 16777215 no yes
+    package
+    start
+    main_window || { fail "no main window"; return; }
+    stop_player
+    check "the four folders" "yes" "$([ -d "$TRUST_DIR" ] && echo yes || echo no)"
+    check "trust file holds the movie path + CR LF" "$(trust_path_of | od -c)" \
+        "$(od -c <"$TRUST_DIR/vosker.cfg" 2>/dev/null)"
+    cp "$TRUST_DIR/vosker.cfg" "$E2E_WORK/vosker.first" 2>/dev/null
+    start
+    main_window || { fail "no main window (second run)"; return; }
+    stop_player
+    check "second run rewrites it identically" "same" \
+        "$(cmp -s "$E2E_WORK/vosker.first" "$TRUST_DIR/vosker.cfg" && echo same || echo differs)"
+    printf 'C:\\other\\b.swf\r\nC:\\other\\a.swf\nc:\\e2e\\%s\\quiz1\\quiz1.swf' "$SCEN" >"$TRUST_DIR/vosker.cfg"
+    start
+    main_window || { fail "no main window (third run)"; return; }
+    stop_player
+    check "foreign lines keep their order; the path is appended" \
+        "$(printf 'C:\\other\\b.swf\r\nC:\\other\\a.swf\r\nc:\\e2e\\%s\\quiz1\\quiz1.swf\r\n' "$SCEN"; trust_path_of)" \
+        "$(cat "$TRUST_DIR/vosker.cfg")"
+    check_re "movie loaded" 'call Play' "$(calls)"
+}
+
+scenario_trust_file_held_open() {
+    mkdir -p "$TRUST_DIR"
+    printf 'C:\\other\\a.swf\r\n' >"$TRUST_DIR/vosker.cfg"
+    settings_xml "Held" 640 480 16777215 no yes
+    package
+    local trust_win='C:\users\'"$USER"'\AppData\Roaming\Macromedia\Flash Player\#Security\FlashPlayerTrust\vosker.cfg'
+    (timeout 40 wine 'C:\e2e\bin\e2e_holder.exe' "$trust_win" 20000 >"$E2E_WORK/holder.out" 2>/dev/null) &
+    local holder=$!
+    local i
+    for ((i = 0; i < 100; i++)); do
+        grep -q 'held=1' "$E2E_WORK/holder.out" 2>/dev/null && break
+        sleep 0.05
+    done
+    check "holder holds the trust file" "held=1" "$(tr -d '\r' <"$E2E_WORK/holder.out")"
+    start
+    if msgbox; then
+        check "report caption" "Malvesta" "$(k title)"
+        check_re "report text names the file" "^\"Cannot open file \\\\\"${trust_win//\\/\\\\\\\\}\\\\\"\\. .+\"$" "$(k text)"
+        check "report icon" "hand" "$(k icon)"
+        driver click --exe "$EXE" --class '#32770' --text OK >/dev/null
+    else
+        fail "no error report"
+    fi
+    main_window || fail "no main window"
+    check "start-up ended before the appearance" "Held 600x468" "$(k title) $(k client)"
+    check "movie not loaded" "put Menu false vt=11" "$(calls)"
+    stop_player
+    kill "$holder" 2>/dev/null
+    pkill -P "$holder" 2>/dev/null
+    wait "$holder" 2>/dev/null
+}
+
+scenario_install_flash() {
+    e2e_unregister
+    settings_xml "Install" 640 480 16777215 no no
+    package
+    recorder_copy "$PKG/Quiz1_content/install_flash_player_active_x.exe"
+    start
+    main_window || { fail "no main window"; e2e_register; return; }
+    driver click --exe "$EXE" --not-class '#32770' --text "Install Flash" >/dev/null
+    sleep 1
+    check_re "installer started" "^exe=C:\\\\e2e\\\\$SCEN\\\\Quiz1_content\\\\install_flash_player_active_x.exe" \
+        "$(cat "$PKG/recorder.log" 2>/dev/null)"
+    check "window stays" "running" "$(exit_code 1)"
+    rm -f "$PKG/Quiz1_content/install_flash_player_active_x.exe" "$PKG/recorder.log"
+    driver click --exe "$EXE" --not-class '#32770' --text "Install Flash" >/dev/null
+    sleep 1
+    check_re "without the installer the browser opens the download page" \
+        "^exe=C:\\\\e2e\\\\bin\\\\iexplore.exe.*cmdline=.* \"?https://$DOWNLOAD_HOST/flashplayer/\"?	" \
+        "$(cat "$PKG/recorder.log" 2>/dev/null)"
+    stop_player
+    e2e_register
+}
+
+scenario_restart() {
+    e2e_unregister
+    SETTINGS="" package --no-folder
+    start
+    main_window || { fail "no main window"; e2e_register; return; }
+    local out
+    out=$(driver restart --exe "$EXE" --not-class '#32770' --text Restart --timeout 10000)
+    parse "$out"
+    echo "$out" | sed 's/^/    /'
+    check "second instance started before the first ended" "1 1" \
+        "$(k first_ended) $(k second_started_before_first_ended)"
+    local second
+    second=$(k second_hwnd)
+    if [ -n "$second" ]; then
+        check_re "the new copy shows the install panel" 'text="Install Flash"' \
+            "$(driver children --hwnd "$second")"
+        driver close --hwnd "$second" >/dev/null
+        driver gone --exe "$EXE" --timeout 5000 >/dev/null
+    fi
+    stop_player
+    e2e_register
+}
+
+# ---------------------------------------------------------------------------------------------
+
+ALL=(no_control_install_panel complete_package fullscreen incomplete_package
+    settings_fail_to_load settings_stop_early control_refuses_property control_fails_activation
+    mouse_filter save_result action_load_movie action_open_target action_open_in_exe_folder
+    action_close escape_from_full_screen escape_maximised trust_registration
+    trust_file_held_open install_flash restart)
+SELECTED=("$@")
+[ ${#SELECTED[@]} -gt 0 ] || SELECTED=("${ALL[@]}")
+
+trap e2e_cleanup EXIT
+if [ ! -f "$PLAYER" ]; then
+    e2e_log "no player at $PLAYER"
+fi
+e2e_start_display || exit 1
+e2e_log "making the Wine prefix"
+e2e_make_prefix || exit 1
+e2e_start_server
+SCREEN=$(driver metrics)
+e2e_log "prefix ready: $(echo "$SCREEN" | tr '\n' ' ')"
+
+PASSED=0
+FAILED=0
+FAILED_NAMES=()
+for s in "${SELECTED[@]}"; do
+    SCEN=$s
+    FAILS=()
+    FAIL_KNOBS=""
+    t0=$(date +%s.%N)
+    {
+        echo "== $s"
+        if [ -f "$PLAYER" ]; then
+            "scenario_$s"
+        else
+            fail "malvesta.exe not built"
+        fi
+        [ -f "$C/e2e/$s/standin.log" ] && { echo "-- stand-in log"; sed 's/^/    /' "$C/e2e/$s/standin.log"; }
+        [ -f "$C/e2e/$s/recorder.log" ] && { echo "-- recorder log"; sed 's/^/    /' "$C/e2e/$s/recorder.log"; }
+    } >"$TRACES/$s.log" 2>&1
+    stop_player >/dev/null 2>&1
+    t1=$(date +%s.%N)
+    secs=$(printf '%.1f' "$(echo "$t1 - $t0" | bc)")
+    if [ ${#FAILS[@]} -eq 0 ] && ! grep -q '  FAIL ' "$TRACES/$s.log"; then
+        PASSED=$((PASSED + 1))
+        echo "PASS $s (${secs}s)"
+    else
+        FAILED=$((FAILED + 1))
+        FAILED_NAMES+=("$s")
+        echo "FAIL $s (${secs}s)"
+        grep '  FAIL ' "$TRACES/$s.log" | sed 's/^  FAIL /       /' | head -8
+    fi
+done
+echo "traces: $TRACES; $(($(date +%s) - START)) s in all"
+echo "$PASSED passed, $FAILED failed"
+[ "$FAILED" -eq 0 ]
