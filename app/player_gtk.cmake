@@ -1,4 +1,4 @@
-#The Linux player `malvesta`: GTK 3 window, Ruffle's web build in a WebKitGTK 4.1 web view.
+# The Linux player `malvesta`: GTK 3 window, Ruffle's web build in a WebKitGTK 4.1 web view.
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(MALVESTA_GTK REQUIRED IMPORTED_TARGET gtk+-3.0 webkit2gtk-4.1)
 
@@ -13,12 +13,11 @@ add_executable(malvesta
 target_link_libraries(malvesta PRIVATE malvesta_core malvesta_system malvesta_warnings
     PkgConfig::MALVESTA_GTK)
 
-#The engine's files beside the program: engine/player.js and engine/ruffle/ (from npm).
+# The engine's files beside the program: engine/player.js and engine/ruffle/ (from npm).
 set(malvesta_ruffle_dir ${PROJECT_SOURCE_DIR}/node_modules/@ruffle-rs/ruffle)
 set(malvesta_engine_dir ${CMAKE_CURRENT_BINARY_DIR}/engine)
 file(GLOB malvesta_ruffle_files CONFIGURE_DEPENDS
-    ${
-    malvesta_ruffle_dir}/*.js ${malvesta_ruffle_dir}/*.wasm ${malvesta_ruffle_dir}/LICENSE*)
+    ${malvesta_ruffle_dir}/*.js ${malvesta_ruffle_dir}/*.wasm ${malvesta_ruffle_dir}/LICENSE*)
 if(NOT malvesta_ruffle_files)
     message(WARNING "Ruffle's web build is missing (run npm ci in ${PROJECT_SOURCE_DIR}): "
         "the Linux player will show its install panel")
