@@ -445,6 +445,21 @@ TEST(ReadSettings, ComparesNamesThroughTheCodePage) {
     EXPECT_EQ(ascii.comparisons, 1);
 }
 
+TEST(ReadSettings, ComparesNamesByTheRealCodePage) {
+    const std::unique_ptr<ICodePage> codePage = MakeCodePage("windows-1252");
+    // Close tags with non-ASCII letters in another case match; a non-ASCII letter in a
+    // setting's name does not make it that setting.
+    EXPECT_EQ(
+        Describe(ReadSettings("<r><caf\xC9>x</caf\xE9><capti\xF3n>no</capti\xF3n>"
+                              "<CAPTION>Q</CAPTION><\xC9T\xC9><WIDTH>9</WIDTH></\xE9t\xE9>"
+                              "<Height>8</Height><COLOR>$FF</color><FULLSCREEN>yes"
+                              "</FULLSCREEN><LocalWITHNetworking>YeS</LocalWITHNetworking></r>",
+                              *codePage)),
+        Describe(Expect("Q", 9, 8, 255, true, true, "")));
+    EXPECT_EQ(ReadError("<r><caf\xE9>x</cafe></r>", *codePage),
+              "Incorrect close tag in element caf\xE9");
+}
+
 class FakeFiles : public IFileSystem {
 public:
     bool DirectoryExists(const std::string&) const override { return false; }
