@@ -196,26 +196,37 @@ TEST_F(MainFormTest, EscapeWithNoSettingsRepeatsTheZeroSizeEveryTime) {
 }
 
 TEST_F(MainFormTest, InstallFlashStartsTheShippedInstallerOrTheDownloadPage) {
+    const std::string installer = "C:\\Quizzes\\Quiz1_content\\install_flash_player_active_x.exe";
+    const std::string posixInstaller = "/srv/quiz/Quiz1_content/install_flash_player_active_x.exe";
     struct Case {
         const char* name;
-        bool installerPresent;
+        PathStyle style;
+        std::string present; // the file laid out, if any
         const char* browser;
-        const char* open;
+        std::string open;
     };
     const Case cases[] = {
-        {"shipped installer", true, "iexplore.exe",
-         "Shell.Open(C:\\Quizzes\\Quiz1_content\\install_flash_player_active_x.exe||Show)"},
-        {"download page in the browser", false, "iexplore.exe",
+        {"shipped installer", PathStyle::Windows, installer, "iexplore.exe",
+         "Shell.Open(" + installer + "||Show)"},
+        {"installer of the posix layout", PathStyle::Posix, posixInstaller, "",
+         "Shell.Open(" + posixInstaller + "||Show)"},
+        {"download page in the browser", PathStyle::Windows, "", "iexplore.exe",
          "Shell.Open(iexplore.exe|http://download.example/flashplayer/|Show)"},
-        {"download page by the shell", false, "",
+        {"an installer elsewhere does not count", PathStyle::Windows,
+         "C:\\Quizzes\\Quiz1\\install_flash_player_active_x.exe", "iexplore.exe",
+         "Shell.Open(iexplore.exe|http://download.example/flashplayer/|Show)"},
+        {"download page by the shell", PathStyle::Windows, "", "",
          "Shell.Open(http://download.example/flashplayer/||Show)"},
     };
     for (const Case& c : cases) {
         FakeEnvironment e;
         e.flash.createError = "Class not registered";
         e.browserProgram = c.browser;
-        if (c.installerPresent)
-            e.files.AddFile("C:\\Quizzes\\Quiz1_content\\install_flash_player_active_x.exe", "MZ");
+        e.pathStyle = c.style;
+        if (c.style == PathStyle::Posix)
+            e.executablePath = "/srv/quiz/Quiz1.exe";
+        if (!c.present.empty())
+            e.files.AddFile(c.present, "MZ");
         TMainForm f(e.Platform(), e.errors);
         f.FormCreate();
         e.log.Clear();
