@@ -14,7 +14,7 @@ inline const std::string kTrustFile =
     "C:\\Users\\ann\\AppData\\Roaming\\Macromedia\\Flash Player\\#Security\\FlashPlayerTrust\\"
     "vosker.cfg";
 
-// The settings of the description's example package: My quiz, 800 x 600, white, windowed,
+// The settings of a typical package: My quiz, 800 x 600, white, windowed,
 // trust registration on.
 inline std::string ExampleSettings(const std::string& fullscreen = "no",
                                    const std::string& color = "16777215") {
