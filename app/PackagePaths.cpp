@@ -32,9 +32,11 @@ PackagePaths DerivePackagePaths(std::string_view executablePath, PathStyle style
     paths.packageName = paths.fileName.size() > 3
                             ? paths.fileName.substr(0, paths.fileName.size() - 4)
                             : paths.fileName;
-    paths.contentFolder = paths.executableFolder + paths.packageName + Separator(style);
-    paths.settingsFile = paths.contentFolder + std::string(kSettingsFileName);
-    paths.movieFile = paths.contentFolder + paths.packageName + std::string(kMovieExtension);
+    // Built with append: GCC 12 at -O3 warns falsely (-Wrestrict) about chained operator+.
+    paths.contentFolder.append(paths.executableFolder).append(paths.packageName);
+    paths.contentFolder += Separator(style);
+    paths.settingsFile.append(paths.contentFolder).append(kSettingsFileName);
+    paths.movieFile.append(paths.contentFolder).append(paths.packageName).append(kMovieExtension);
     return paths;
 }
 

@@ -1,6 +1,7 @@
 #include "codec/UBase64Codec.h"
 
 #include <array>
+#include <bit>
 #include <cstring>
 #include <limits>
 
@@ -27,6 +28,19 @@ inline void EncodeGroup(const unsigned char* in, char* out) {
     const unsigned v = (unsigned{in[0]} << 16) | (unsigned{in[1]} << 8) | in[2];
     std::memcpy(out, &kPairs.chars[2 * (v >> 12)], 2);
     std::memcpy(out + 2, &kPairs.chars[2 * (v & 0xFFF)], 2);
+}
+
+// Two groups (six bytes in, eight characters out) from one 64-bit load of eight bytes: the
+// caller guarantees that all eight may be read.
+inline void EncodeTwoGroups(const unsigned char* in, char* out) {
+    std::uint64_t v;
+    std::memcpy(&v, in, 8);
+    if constexpr (std::endian::native == std::endian::little)
+        v = __builtin_bswap64(v);
+    std::memcpy(out, &kPairs.chars[2 * ((v >> 52) & 0xFFF)], 2);
+    std::memcpy(out + 2, &kPairs.chars[2 * ((v >> 40) & 0xFFF)], 2);
+    std::memcpy(out + 4, &kPairs.chars[2 * ((v >> 28) & 0xFFF)], 2);
+    std::memcpy(out + 6, &kPairs.chars[2 * ((v >> 16) & 0xFFF)], 2);
 }
 
 // Value of each character of the alphabet, -1 for every other byte.
@@ -57,12 +71,10 @@ void EncodeBlock(const void* input, std::int32_t n, char* output) {
     if (n <= 0)
         return;
     std::int32_t i = 0;
-    // Four groups (12 bytes in, 16 characters out) per round.
-    for (; n - i >= 12; i += 12, output += 16) {
-        EncodeGroup(in + i, output);
-        EncodeGroup(in + i + 3, output + 4);
-        EncodeGroup(in + i + 6, output + 8);
-        EncodeGroup(in + i + 9, output + 12);
+    // Four groups (12 bytes in, 16 characters out) per round, while 14 bytes can be read.
+    for (; n - i >= 14; i += 12, output += 16) {
+        EncodeTwoGroups(in + i, output);
+        EncodeTwoGroups(in + i + 6, output + 8);
     }
     for (; n - i >= 3; i += 3, output += 4)
         EncodeGroup(in + i, output);
