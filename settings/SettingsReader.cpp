@@ -96,8 +96,8 @@ const char* SkipPast(const char* from, const char* end, std::string_view closing
     return end;
 }
 
-// Skips a "<!...>" declaration (such as a document type) from after its "<!": quoted parts
-// and an internal subset in brackets may hold ">".
+// Skips a "<!...>" declaration (such as a document type) from after its "<!": quoted parts,
+// and comments and declarations of an internal subset in brackets, may hold ">".
 const char* SkipDeclaration(const char* p, const char* end) {
     int brackets = 0;
     while (p < end) {
@@ -107,6 +107,10 @@ const char* SkipDeclaration(const char* p, const char* end) {
             if (!close)
                 return end;
             p = close + 1;
+            continue;
+        }
+        if (c == '<' && end - p >= 4 && std::memcmp(p, "<!--", 4) == 0) {
+            p = SkipPast(p + 4, end, "--");
             continue;
         }
         if (c == '[')

@@ -211,6 +211,10 @@ TEST(ReadSettings, ReadsTheSixSettingsAndStopsAtTheFirstMissingOrUnconvertible) 
          "junk\r\n<!-- c --><!DOCTYPE r [<!ENTITY e \"x>y\">]>\r\n<r a='1'><caption>Q</caption>"
          "</r>trailing text<?xml version=\"1.0\"?><!-- c -->",
          Expect("Q", 0, 0, 0, false, false, "width")},
+        {"a document type with comments in its internal subset",
+         "<!DOCTYPE r [\r\n  <!ELEMENT r ANY>\r\n  <!-- it's \"quoted\" > -->\r\n]>\r\n"
+         "<r><caption>Q</caption></r>",
+         Expect("Q", 0, 0, 0, false, false, "width")},
         {"attributes may hold > and the other quote",
          "<r x=\">\"><caption title='a>b\"c' x = \"/>\">Q</caption><width id=\"w\"/>"
          "<height>2</height></r>",
@@ -260,6 +264,10 @@ TEST(ReadSettings, TakesTheValueFromTheTextBeforeTheFirstChild) {
         {"CR in text of a child does not count", caption("Title \n<b>\r</b>"), expect("Title \n")},
         {"CR inside a comment does not count", caption("Title \n<b/><!--\r-->"),
          expect("Title \n")},
+        {"a comment as the last child", caption("Title \n<!--c-->\r"), expect("Title")},
+        {"CDATA as the last child", caption("Title \n<![CDATA[x]]>\r"), expect("Title")},
+        {"a processing instruction as the last child", caption("Title \n<?pi?>\r"),
+         expect("Title")},
         {"no children: nothing is trimmed", caption("Title \r\n"), expect("Title \r\n")},
         {"references decoded in the text", caption("A &amp; B &nbsp; &#233;"),
          expect("A & B &nbsp; \xE9")},
