@@ -211,6 +211,20 @@ TEST_F(MainFormTest, SettingsThatStopEarlyKeepTheirDefaultsButTheCaption) {
     EXPECT_EQ(env.flash.state->plays, 1);
 }
 
+TEST_F(MainFormTest, SettingsWithoutACaptionLeaveTheInitialCaptionAndAZeroBlackWindow) {
+    env.window.minimumOuter = {136, 39};
+    env.AddPackage(SettingsXml({{"width", "800"}, {"height", "600"}, {"color", "16777215"}}));
+    Create();
+    EXPECT_TRUE(env.errors.shown.empty());
+    EXPECT_TRUE(env.log.Starting("Window.SetCaption").empty());
+    EXPECT_EQ(env.window.caption, "Malvesta");
+    EXPECT_TRUE(env.log.Has("Window.SetClientSize(0x0)"));
+    EXPECT_EQ(env.window.client, (Size{120, 0}));
+    EXPECT_EQ(env.window.color, 0);
+    EXPECT_EQ(env.flash.state->background, 0);
+    EXPECT_EQ(env.flash.state->plays, 1);
+}
+
 TEST_F(MainFormTest, TrustRegistrationOnlyWhereTheEngineReadsTheTrustFolder) {
     env.trustFolderSupported = false;
     env.AddPackage(ExampleSettings());
