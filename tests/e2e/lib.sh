@@ -6,7 +6,7 @@ E2E_SRC=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 E2E_TOOLS="$E2E_BUILD/tests/e2e"
 export WINEPREFIX="$E2E_WORK/prefix"
 export WINEDEBUG=-all
-export WINEDLLOVERRIDES="mscoree,mshtml=;winedbg.exe=d"
+export WINEDLLOVERRIDES="mscoree,mshtml=;winedbg.exe=d;iexplore.exe=n"
 export WINEARCH=win64
 export DISPLAY="$E2E_DISPLAY"
 C="$WINEPREFIX/drive_c"
@@ -55,8 +55,12 @@ e2e_make_prefix() {
     done
     mkdir -p "$C/e2e/bin"
     cp "$E2E_TOOLS"/standin_flash.dll "$E2E_TOOLS"/e2e_*.exe "$C/e2e/bin/"
-    # The browser the player starts for the download page: a recorder, found through App Paths.
-    cp "$E2E_TOOLS/e2e_recorder.exe" "$C/e2e/bin/iexplore.exe"
+    # The browser the player starts for the download page: a recorder wherever the shell may look.
+    local ie
+    for ie in "$C/e2e/bin/iexplore.exe" "$C/windows/system32/iexplore.exe" \
+        "$C/Program Files/Internet Explorer/iexplore.exe"; do
+        cp "$E2E_TOOLS/e2e_recorder.exe" "$ie"
+    done
     cat >"$E2E_WORK/tweaks.reg" <<EOF
 REGEDIT4
 

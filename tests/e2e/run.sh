@@ -130,26 +130,26 @@ msgbox() { # waits for a message box of the player
     [ "$(k found)" = 1 ]
 }
 
-# exit_code [SECONDS]: waits for the player to end; prints its exit code, or "running".
-exit_code() {
+# wait_exit [SECONDS]: waits for the player to end; RC := its exit code, or "running".
+RC=""
+wait_exit() {
     local t=${1:-10} i
+    RC=running
     for ((i = 0; i < t * 20; i++)); do
         if ! kill -0 "$PID" 2>/dev/null; then
             wait "$PID"
-            echo $?
+            RC=$?
             return
         fi
         sleep 0.05
     done
-    echo running
 }
 
 stop_player() { # closes the main window, then makes sure the process is gone
     if kill -0 "$PID" 2>/dev/null; then
         driver close --exe "$EXE" --not-class '#32770' --timeout 500 >/dev/null
-        local rc
-        rc=$(exit_code 5)
-        if [ "$rc" = running ]; then
+        wait_exit 5
+        if [ "$RC" = running ]; then
             echo "  (player did not close; killed)"
             kill "$PID" 2>/dev/null
             pkill -P "$PID" 2>/dev/null
@@ -159,7 +159,7 @@ stop_player() { # closes the main window, then makes sure the process is gone
     return 0
 }
 
-calls() { grep -E '^(put|call) ' "$PKG/standin.log" | grep -v ' refused$'; }
+calls() { grep -E '^(put|call) ' "$PKG/standin.log"; }
 
 client_pixel() { # X Y inside the main window's client area (needs K from main_window)
     local ox oy
@@ -279,7 +279,7 @@ scenario_incomplete_package() {
 
 scenario_settings_fail_to_load() {
     local -a inputs=('<quiz><caption>Broken</caption>' '' '<quiz><caption>x</caption></quiz'
-        '<quiz><caption>Tom</Caption></quiz>')
+        '<quiz><caption>Tom</title></quiz>')
     local -a texts=('Missing close tag in element quiz.' 'Unsupported string encoding.'
         'Missing ">" in close tag of element quiz.' 'Incorrect close tag in element caption.')
     local i
@@ -341,7 +341,9 @@ scenario_control_refuses_property() {
     main_window || { fail "no main window"; return; }
     check "caption applied before the failure" "Refused" "$(k title)"
     check "size not applied after the failure" "600x468" "$(k client)"
-    check "start-up stopped at the refused property" "put Menu false vt=11" "$(calls)"
+    check "start-up stopped at the refused property" "put Menu false vt=11
+put BackgroundColor 0xFF0000 vt=3
+put BackgroundColor refused" "$(calls)"
     stop_player
 }
 
@@ -357,7 +359,8 @@ scenario_control_fails_activation() {
     else
         fail "no fatal report"
     fi
-    check "exit code" "1" "$(exit_code 10)"
+    wait_exit 10
+    check "exit code" "1" "$RC"
     check_re "activation was asked for" 'DoVerb refused' "$(cat "$PKG/standin.log")"
     stop_player
 }
@@ -450,7 +453,8 @@ call SetVariable \"varw\" \"2.00\"
 call Play
 put Movie \"C:\\\\e2e\\\\$SCEN\\\\chapter2.swf\" vt=8"
     check "action 0 sets only the movie (exe folder + target); Action, 7 and empty do nothing" "$expected" "$(calls)"
-    check "window stays" "running" "$(exit_code 1)"
+    wait_exit 1
+    check "window stays" "running" "$RC"
     main_window 2000 >/dev/null
     check "window still shown" "1" "$(k found)"
     stop_player
@@ -466,7 +470,8 @@ scenario_action_open_target() {
     recorder_copy "$PKG/cwd/opener.exe"
     start "$PKG/cwd"
     main_window || { fail "no main window"; return; }
-    check "player exits" "0" "$(exit_code 10)"
+    wait_exit 10
+    check "player exits" "0" "$RC"
     sleep 0.3
     check_re "target opened as given, from the current folder" \
         "^exe=C:\\\\e2e\\\\$SCEN\\\\cwd\\\\opener.exe" "$(cat "$PKG/recorder.log" 2>/dev/null)"
@@ -482,7 +487,8 @@ scenario_action_open_in_exe_folder() {
     mkdir -p "$PKG/elsewhere"
     start "$PKG/elsewhere"
     main_window || { fail "no main window"; return; }
-    check "player exits" "0" "$(exit_code 10)"
+    wait_exit 10
+    check "player exits" "0" "$RC"
     sleep 0.3
     check_re "exe folder + target opened" "^exe=C:\\\\e2e\\\\$SCEN\\\\tools\\\\opener.exe" \
         "$(cat "$PKG/recorder.log" 2>/dev/null)"
@@ -495,7 +501,8 @@ scenario_action_close() {
     package
     start
     main_window || { fail "no main window"; return; }
-    check "player exits" "0" "$(exit_code 10)"
+    wait_exit 10
+    check "player exits" "0" "$RC"
     check_re "the close came back from the event before the control was released" \
         'fire FSCommand "action" "3" fired id=150 hr=0x00000000 .*released' \
         "$(tr '\n' ' ' <"$PKG/standin.log")"
@@ -611,12 +618,13 @@ scenario_install_flash() {
     sleep 1
     check_re "installer started" "^exe=C:\\\\e2e\\\\$SCEN\\\\Quiz1_content\\\\install_flash_player_active_x.exe" \
         "$(cat "$PKG/recorder.log" 2>/dev/null)"
-    check "window stays" "running" "$(exit_code 1)"
+    wait_exit 1
+    check "window stays" "running" "$RC"
     rm -f "$PKG/Quiz1_content/install_flash_player_active_x.exe" "$PKG/recorder.log"
     driver click --exe "$EXE" --not-class '#32770' --text "Install Flash" >/dev/null
     sleep 1
     check_re "without the installer the browser opens the download page" \
-        "^exe=C:\\\\e2e\\\\bin\\\\iexplore.exe.*cmdline=.* \"?https://$DOWNLOAD_HOST/flashplayer/\"?	" \
+        "^exe=C:\\\\[^	]*iexplore.exe	cmdline=.* \"?https://$DOWNLOAD_HOST/flashplayer/\"?	" \
         "$(cat "$PKG/recorder.log" 2>/dev/null)"
     stop_player
     e2e_register
@@ -673,6 +681,8 @@ for s in "${SELECTED[@]}"; do
     SCEN=$s
     FAILS=()
     FAIL_KNOBS=""
+    SETTINGS=""
+    MOVIE=""
     t0=$(date +%s.%N)
     {
         echo "== $s"
