@@ -35,6 +35,11 @@ MouseMessage MouseMessageOf(UINT message) {
 TShockwaveFlashEx::TShockwaveFlashEx(HWND parent, IErrorReporter& errors, TReleaseQueue& releases)
     : TShockwaveFlash(parent, errors, releases), FFilter([this] { return Menu(); }) {}
 
+TShockwaveFlashEx::TShockwaveFlashEx(TComPtr<IOleObject> object, HWND parent,
+                                     IErrorReporter& errors, TReleaseQueue& releases)
+    : TShockwaveFlash(std::move(object), parent, errors, releases),
+      FFilter([this] { return Menu(); }) {}
+
 TShockwaveFlashEx::~TShockwaveFlashEx() {
     Unsubclass();
 }

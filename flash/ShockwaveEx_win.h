@@ -18,6 +18,8 @@ MouseMessage MouseMessageOf(UINT message);
 class TShockwaveFlashEx final : public TShockwaveFlash {
 public:
     TShockwaveFlashEx(HWND parent, IErrorReporter& errors, TReleaseQueue& releases);
+    TShockwaveFlashEx(TComPtr<IOleObject> object, HWND parent, IErrorReporter& errors,
+                      TReleaseQueue& releases);
     ~TShockwaveFlashEx() override;
 
     void SetProcessMouseMessages(bool on) override { FFilter.ProcessMouseMessages = on; }

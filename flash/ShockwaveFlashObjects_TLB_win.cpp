@@ -420,13 +420,25 @@ void TReleaseQueue::Flush() {
     pending.clear();
 }
 
+TComPtr<IOleObject> TShockwaveFlash::CreateControlObject() {
+    TComPtr<IOleObject> object;
+    MALVESTA_OLE_CHECK(::CoCreateInstance(CLSID_ShockwaveFlash, nullptr,
+                                          CLSCTX_INPROC_SERVER | CLSCTX_LOCAL_SERVER,
+                                          IID_IOleObject, object.put_void()));
+    return object;
+}
+
 TShockwaveFlash::TShockwaveFlash(HWND parent, IErrorReporter& errors, TReleaseQueue& releases)
+    : TShockwaveFlash(CreateControlObject(), parent, errors, releases) {}
+
+TShockwaveFlash::TShockwaveFlash(TComPtr<IOleObject> object, HWND parent, IErrorReporter& errors,
+                                 TReleaseQueue& releases)
     : FParent(parent), FErrors(errors), FReleases(releases),
       FConnection(std::make_unique<TFlashConnection>()) {
     TFlashConnection& c = *FConnection;
-    MALVESTA_OLE_CHECK(::CoCreateInstance(CLSID_ShockwaveFlash, nullptr,
-                                          CLSCTX_INPROC_SERVER | CLSCTX_LOCAL_SERVER,
-                                          IID_IOleObject, c.object.put_void()));
+    if (!object)
+        RaiseOleSysError(E_POINTER, __builtin_return_address(0));
+    c.object = std::move(object);
     c.site = TComPtr<TFlashSite>::Attach(new TFlashSite(parent));
     c.events = TComPtr<TFlashEvents>::Attach(new TFlashEvents(errors));
 

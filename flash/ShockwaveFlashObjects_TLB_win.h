@@ -53,6 +53,10 @@ public:
     // Creates the control for `parent` and sets it up as the container's object. Throws
     // EOleError when the class is not registered or the object refuses a set-up call.
     TShockwaveFlash(HWND parent, IErrorReporter& errors, TReleaseQueue& releases);
+    // Hosts an object that is already created (the class id's, or any object that speaks the
+    // same interfaces).
+    TShockwaveFlash(TComPtr<IOleObject> object, HWND parent, IErrorReporter& errors,
+                    TReleaseQueue& releases);
     ~TShockwaveFlash() override;
     TShockwaveFlash(const TShockwaveFlash&) = delete;
     TShockwaveFlash& operator=(const TShockwaveFlash&) = delete;
@@ -89,6 +93,7 @@ protected:
     IErrorReporter& Errors() const noexcept { return FErrors; }
 
 private:
+    static TComPtr<IOleObject> CreateControlObject();
     IDispatch* Dispatch() const;
     IUnknown* FlashInterface() const;
 
