@@ -31,7 +31,12 @@ struct Settings {
 };
 
 // Reads settings from the bytes of a settings file. Throws EXmlError when the document cannot
-// be loaded.
+// be loaded. The whole document is checked, a second top-level element too, but only the first
+// one is searched. Comments, CDATA sections, processing instructions and "<!...>" declarations
+// (a document type with its internal subset) are skipped; one that is not terminated runs to
+// the end of the file. Quoted attribute values may hold ">". A close tag with no element open
+// fails as "Incorrect close tag in element <its own name>", a "<" at the end of the file
+// outside every element as "Missing element name". UTF-16 is narrowed per 16-bit code unit.
 Settings ReadSettings(std::string_view fileBytes, const ICodePage& codePage);
 // Loads the file (EFOpenError when it cannot be opened) and reads it.
 Settings LoadSettings(const std::string& path, const IFileSystem& files, const ICodePage& codePage);
