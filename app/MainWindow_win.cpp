@@ -264,6 +264,13 @@ LRESULT TMainWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
             return 0;
         }
         break;
+    case WM_SETFOCUS:
+        // The focus belongs to the child that had it last (a button, or the player control).
+        if (FFocus && ::IsWindow(FFocus) && ::IsChild(window, FFocus)) {
+            ::SetFocus(FFocus);
+            return 0;
+        }
+        break;
     case WM_COMMAND:
         if (HIWORD(wParam) == BN_CLICKED && FForm) {
             if (LOWORD(wParam) == kInstallButtonId) {

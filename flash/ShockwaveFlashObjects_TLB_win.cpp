@@ -27,6 +27,17 @@ RECT ClientRect(HWND window) {
     return r;
 }
 
+// A rectangle's size in the HIMETRIC units (0.01 mm) that IOleObject::SetExtent takes.
+SIZEL HimetricSize(const RECT& r) {
+    int dpiX = 96, dpiY = 96;
+    if (const HDC screen = ::GetDC(nullptr)) {
+        dpiX = ::GetDeviceCaps(screen, LOGPIXELSX);
+        dpiY = ::GetDeviceCaps(screen, LOGPIXELSY);
+        ::ReleaseDC(nullptr, screen);
+    }
+    return {::MulDiv(r.right - r.left, 2540, dpiX), ::MulDiv(r.bottom - r.top, 2540, dpiY)};
+}
+
 void ReportFailure(IErrorReporter& errors) noexcept {
     try {
         throw;
@@ -568,6 +579,9 @@ void TShockwaveFlash::Activate() {
         return;
     TFlashConnection& c = *FConnection;
     RECT client = ClientRect(FParent);
+    // The natural extent is only a hint to the object; the rectangles below are what count.
+    SIZEL extent = HimetricSize(client);
+    c.object->SetExtent(DVASPECT_CONTENT, &extent);
     MALVESTA_OLE_CHECK(c.object->DoVerb(OLEIVERB_INPLACEACTIVATE, nullptr,
                                         static_cast<IOleClientSite*>(c.site.get()), 0, FParent,
                                         &client));
@@ -586,6 +600,8 @@ void TShockwaveFlash::ParentResized() {
     if (!FAlignClient || !Active())
         return;
     const RECT client = ClientRect(FParent);
+    SIZEL extent = HimetricSize(client);
+    FConnection->object->SetExtent(DVASPECT_CONTENT, &extent);
     FConnection->inPlace->SetObjectRects(&client, &client);
 }
 
