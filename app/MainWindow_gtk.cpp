@@ -127,14 +127,17 @@ void TMainWindowGtk::SetBounds(Point topLeft, Size outer) {
 }
 
 Size TMainWindowGtk::OuterSize() const {
+    // The frame the window manager adds, if any, around the client size last asked for (a
+    // resize may not have reached the screen yet).
+    Size border{0, 0};
     GdkWindow* gdk = gtk_widget_get_window(FWindow.get());
     if (gdk && gtk_widget_get_mapped(FWindow.get())) {
         GdkRectangle frame;
         gdk_window_get_frame_extents(gdk, &frame);
-        if (frame.width > 0 && frame.height > 0)
-            return {frame.width, frame.height};
+        border = {std::max(frame.width - gdk_window_get_width(gdk), 0),
+                  std::max(frame.height - gdk_window_get_height(gdk), 0)};
     }
-    return FClientSize;
+    return {FClientSize.width + border.width, FClientSize.height + border.height};
 }
 
 void TMainWindowGtk::MoveTo(Point topLeft) {

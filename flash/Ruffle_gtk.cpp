@@ -9,6 +9,7 @@
 #include <webkit2/webkit2.h>
 
 #include <cstdio>
+#include <deque>
 #include <stdexcept>
 #include <system_error>
 #include <vector>
@@ -161,6 +162,7 @@ private:
     void Failed(const std::string& why);
     void WatchLoad();
     void OpenIfWebAddress(const std::string& uri);
+    void Deliver(std::u16string command, std::u16string args);
 
     RuffleHost FHost;
     TRuffleSession FSession;
@@ -173,6 +175,12 @@ private:
     unsigned FTimedGeneration = 0;
     bool FPageRequested = false; // our own load of the page is under way
     bool FAttached = false;
+    // Commands that arrive while the handler runs (a save dialog is open) wait their turn, as
+    // the movie would have waited for the handler.
+    std::deque<std::pair<std::u16string, std::u16string>> FCommands;
+    bool FDelivering = false;
+    // Expires with the control: a handler may end up releasing it.
+    std::shared_ptr<int> FAlive = std::make_shared<int>(0);
 };
 
 TRuffleControl::TRuffleControl(const RuffleHost& host)
@@ -352,13 +360,28 @@ void TRuffleControl::OnMessage(WebKitUserContentManager*, WebKitJavascriptResult
     } else if (type == "error") {
         control->Failed(StringProperty(message, "message"));
     } else if (type == "fscommand") {
-        const std::u16string command = Utf8ToUtf16(StringProperty(message, "command"));
-        const std::u16string args = Utf8ToUtf16(StringProperty(message, "args"));
-        // A copy: the handler may replace the control's handler while it runs.
-        FSCommandHandler handler = control->FOnFSCommand;
-        if (handler)
-            handler(command, args);
+        control->Deliver(Utf8ToUtf16(StringProperty(message, "command")),
+                         Utf8ToUtf16(StringProperty(message, "args")));
     }
+}
+
+void TRuffleControl::Deliver(std::u16string command, std::u16string args) {
+    FCommands.emplace_back(std::move(command), std::move(args));
+    if (FDelivering)
+        return; // the running handler's loop takes it next
+    FDelivering = true;
+    const std::weak_ptr<int> alive = FAlive;
+    while (!FCommands.empty()) {
+        auto [c, a] = std::move(FCommands.front());
+        FCommands.pop_front();
+        // A copy: the handler may replace the control's handler while it runs.
+        FSCommandHandler handler = FOnFSCommand;
+        if (handler)
+            handler(c, a);
+        if (alive.expired())
+            return; // the handler closed the player and the control is gone
+    }
+    FDelivering = false;
 }
 
 gboolean TRuffleControl::OnDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision,

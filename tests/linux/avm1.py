@@ -1,0 +1,113 @@
+#!/usr/bin/env python3
+"""Writes tiny AVM1 test movies (uncompressed SWF, one DoAction per frame).
+
+Each frame is a list of steps:
+  ("fscommand", cmd, args)    fscommand(cmd, args), as ActionGetURL "FSCommand:cmd"
+  ("echo", cmd, prefix, var)  fscommand(cmd, prefix + var), var read from _root
+  ("geturl", url, target)     getURL(url, target)
+  ("stop",)                   stop(): the movie stays on this frame
+Usage: avm1.py OUT.swf MOVIE   (MOVIE is one of the names in MOVIES below)
+"""
+import struct
+import sys
+
+
+def rect_bits(xmin, xmax, ymin, ymax):
+    values = [xmin, xmax, ymin, ymax]
+    nbits = max(v.bit_length() for v in values) + 1
+    bits = format(nbits, "05b") + "".join(format(v, "0%db" % nbits) for v in values)
+    bits += "0" * (-len(bits) % 8)
+    return bytes(int(bits[i:i + 8], 2) for i in range(0, len(bits), 8))
+
+
+def tag(code, body):
+    if len(body) < 0x3F:
+        return struct.pack("<H", (code << 6) | len(body)) + body
+    return struct.pack("<HI", (code << 6) | 0x3F, len(body)) + body
+
+
+def cstr(text):
+    return text.encode("utf-8") + b"\0"
+
+
+def push_strings(*texts):
+    body = b"".join(b"\0" + cstr(t) for t in texts)
+    return b"\x96" + struct.pack("<H", len(body)) + body
+
+
+def actions(steps):
+    out = b""
+    for step in steps:
+        kind = step[0]
+        if kind == "fscommand":
+            _, cmd, args = step
+            body = cstr("FSCommand:" + cmd) + cstr(args)
+            out += b"\x83" + struct.pack("<H", len(body)) + body
+        elif kind == "geturl":
+            _, url, target = step
+            body = cstr(url) + cstr(target)
+            out += b"\x83" + struct.pack("<H", len(body)) + body
+        elif kind == "echo":
+            _, cmd, prefix, var = step
+            out += push_strings("FSCommand:" + cmd, prefix, var)
+            out += b"\x1c"  # GetVariable
+            out += b"\x21"  # StringAdd
+            out += b"\x9a" + struct.pack("<H", 1) + b"\0"  # GetURL2: url, target from the stack
+        elif kind == "stop":
+            out += b"\x07"
+        else:
+            raise ValueError(kind)
+    return out + b"\0"
+
+
+def movie(frames, width=400, height=300, background=(255, 255, 255), version=8):
+    body = rect_bits(0, width * 20, 0, height * 20) + struct.pack("<HH", 12 << 8, len(frames))
+    body += tag(9, bytes(background))  # SetBackgroundColor
+    for steps in frames:
+        if steps:
+            body += tag(12, actions(steps))  # DoAction
+        body += tag(1, b"")  # ShowFrame
+    body += tag(0, b"")  # End
+    return b"FWS" + bytes([version]) + struct.pack("<I", 8 + len(body)) + body
+
+
+# The movies the Linux scenarios play. Paths in "action" are relative to the executable's folder.
+MOVIES = {
+    # Echoes the variable the player sets before the first frame.
+    "echo": [[("echo", "save", "varw=", "varw"), ("stop",)]],
+    # Switches to Switch/second.swf inside the same package.
+    "switch": [[("fscommand", "action", "0:Switch/second.swf"), ("stop",)]],
+    "second": [[("echo", "save", "second varw=", "varw"), ("stop",)]],
+    # Does nothing but show its background.
+    "idle": [[("stop",)]],
+    # Closes the player on its first frame.
+    "close": [[("fscommand", "action", "3"), ("stop",)]],
+    # Tries to run script in the page, then saves: the save must come, the close must not.
+    "script": [
+        [("geturl", "javascript:window.webkit.messageHandlers.malvesta.postMessage("
+                    "{type:'fscommand',command:'action',args:'3'})", "_self")],
+        [],
+        [("fscommand", "save", "after script"), ("stop",)],
+    ],
+    # Asks for a web address in the page's own frame, then saves.
+    "weblink": [
+        [("geturl", "https://quiz.example.test/next?a=1", "_self")],
+        [],
+        [("fscommand", "save", "still here"), ("stop",)],
+    ],
+    # Opens an address with the desktop's handler, which closes the player.
+    "open": [[("fscommand", "action", "1:https://quiz.example.test/doc"), ("stop",)]],
+    # Three saves at once: the player asks for them one after the other.
+    "burst": [[("fscommand", "save", "one"), ("fscommand", "save", "two"), ("stop",)]],
+}
+
+
+def main():
+    if len(sys.argv) != 3 or sys.argv[2] not in MOVIES:
+        sys.exit("usage: avm1.py OUT.swf {%s}" % ",".join(MOVIES))
+    with open(sys.argv[1], "wb") as f:
+        f.write(movie(MOVIES[sys.argv[2]]))
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,288 @@
+#!/usr/bin/env bash
+# End-to-end scenarios of the Linux player under Xvfb (display :81): real movies (Haxe AVM2 and
+# tiny AVM1 ones from avm1.py) drive the player; the scenarios observe windows, screenshots and
+# the files it writes. Usage: tests/linux/run.sh BUILD_DIR
+set -u
+here=$(cd "$(dirname "$0")" && pwd)
+build=$(cd "${1:?usage: run.sh BUILD_DIR}" && pwd)
+player=$build/app/malvesta
+if [ ! -x "$player" ]; then
+    echo "no Linux player at $player"
+    echo "0 passed, 1 failed"
+    exit 1
+fi
+convert=/usr/bin/convert
+[ -x "$convert" ] || convert=convert
+
+work=$(mktemp -d /tmp/malvesta-linux-e2e.XXXXXX)
+passed=0
+failed=0
+xvfb_pid=
+player_pids=()
+
+cleanup() {
+    for pid in "${player_pids[@]}"; do
+        kill "$pid" 2>/dev/null
+    done
+    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+    if [ "$failed" -eq 0 ]; then rm -rf "$work"; else echo "traces kept in $work"; fi
+}
+trap cleanup EXIT
+
+check() { # check NAME COMMAND...
+    local name=$1
+    shift
+    if "$@"; then
+        passed=$((passed + 1))
+        echo "ok   $name"
+    else
+        failed=$((failed + 1))
+        echo "FAIL $name"
+    fi
+}
+
+# --- the display and a desktop of our own ------------------------------------------------
+export DISPLAY=:81
+Xvfb :81 -noreset -screen 0 1280x1024x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+xvfb_pid=$!
+for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+
+export HOME=$work/home XDG_CONFIG_HOME=$work/config XDG_DATA_HOME=$work/data
+export XDG_CACHE_HOME=$work/cache GSETTINGS_BACKEND=memory NO_AT_BRIDGE=1
+# The engine must start without a locale too.
+export LANG=C LC_ALL=C
+unset XDG_DESKTOP_DIR
+mkdir -p "$HOME/Desktop" "$XDG_CONFIG_HOME" "$XDG_DATA_HOME/applications" "$XDG_CACHE_HOME"
+# The desktop's default handler for web addresses and text files records what it was given.
+opened=$work/opened.txt
+cat >"$work/record-open" <<SH
+#!/bin/sh
+printf '%s\n' "\$1" >>"$opened"
+SH
+chmod +x "$work/record-open"
+cat >"$XDG_DATA_HOME/applications/malvesta-e2e-open.desktop" <<DESKTOP
+[Desktop Entry]
+Type=Application
+Name=Recorder
+Exec=$work/record-open %u
+MimeType=x-scheme-handler/http;x-scheme-handler/https;text/plain;
+NoDisplay=true
+DESKTOP
+cat >"$XDG_CONFIG_HOME/mimeapps.list" <<LIST
+[Default Applications]
+x-scheme-handler/http=malvesta-e2e-open.desktop
+x-scheme-handler/https=malvesta-e2e-open.desktop
+text/plain=malvesta-e2e-open.desktop
+LIST
+
+# --- movies and packages ---------------------------------------------------------------
+package() { # package NAME CAPTION WIDTH HEIGHT COLOR FULLSCREEN: folder with settings
+    mkdir -p "$work/pub/$1"
+    cat >"$work/pub/$1/standalone.xml" <<XML
+<?xml version="1.0" encoding="UTF-8"?>
+<quiz>
+  <caption>$2</caption>
+  <width>$3</width>
+  <height>$4</height>
+  <color>$5</color>
+  <fullscreen>$6</fullscreen>
+</quiz>
+XML
+}
+avm1() { python3 "$here/avm1.py" "$@"; }
+
+package Echo "Echo quiz" 640 480 255 no # 255 is red in the settings' 0x00BBGGRR
+(cd "$here/movies" && haxe -swf "$work/pub/Echo/Echo.swf" -swf-version 10 \
+    -swf-header 400:300:24:FFFFFF -main Echo) || echo "haxe failed"
+package Old "Old movie" 500 300 16777215 no
+avm1 "$work/pub/Old/Old.swf" echo
+package Switch "Switching" 400 300 16777215 no
+avm1 "$work/pub/Switch/Switch.swf" switch
+avm1 "$work/pub/Switch/second.swf" second
+package Close "Closing" 400 300 16777215 no
+avm1 "$work/pub/Close/Close.swf" close
+package Script "Script" 400 300 16777215 no
+avm1 "$work/pub/Script/Script.swf" script
+package Web "Web link" 400 300 16777215 no
+avm1 "$work/pub/Web/Web.swf" weblink
+package Open "Opening" 400 300 16777215 no
+avm1 "$work/pub/Open/Open.swf" open
+package Burst "Burst" 400 300 16777215 no
+avm1 "$work/pub/Burst/Burst.swf" burst
+package Full "Full screen" 640 480 16711680 yes # blue
+avm1 "$work/pub/Full/Full.swf" idle
+
+# --- driving the player ------------------------------------------------------------------
+start() { # start PACKAGE_ARG [PLAYER]: sets pid
+    local exe=${2:-$player}
+    "$exe" "$1" >"$work/$(basename "$1").log" 2>&1 &
+    pid=$!
+    player_pids+=("$pid")
+}
+find_window() { # find_window PID TITLE SECONDS: prints the window id
+    local deadline=$((SECONDS + $3)) w
+    while [ $SECONDS -lt $deadline ]; do
+        w=$(xdotool search --all --onlyvisible --pid "$1" --name "^$2\$" 2>/dev/null | head -1)
+        if [ -n "$w" ]; then
+            echo "$w"
+            return 0
+        fi
+        kill -0 "$1" 2>/dev/null || return 1
+        sleep 0.1
+    done
+    return 1
+}
+wait_exit() { # wait_exit PID SECONDS
+    local deadline=$((SECONDS + $2))
+    while [ $SECONDS -lt $deadline ]; do
+        kill -0 "$1" 2>/dev/null || return 0
+        sleep 0.1
+    done
+    return 1
+}
+stop() { kill "$1" 2>/dev/null; wait_exit "$1" 10; }
+# Answers the save dialog: with no name the proposed one is kept.
+answer_save() { # answer_save PID [FILE]
+    local dialog
+    dialog=$(find_window "$1" "Save As" 40) || return 1
+    sleep 0.3
+    xdotool windowfocus --sync "$dialog" 2>/dev/null
+    if [ -n "${2:-}" ]; then
+        xdotool key --clearmodifiers ctrl+a
+        xdotool type --delay 5 "$2"
+    fi
+    xdotool key --clearmodifiers Return
+    local deadline=$((SECONDS + 10))
+    while [ $SECONDS -lt $deadline ]; do
+        xwininfo -id "$dialog" 2>/dev/null | grep -q IsViewable || return 0
+        sleep 0.1
+    done
+    return 1
+}
+file_is() { [ -f "$1" ] && [ "$(cat "$1")" = "$2" ]; }
+b64() { printf '%s' "$1" | base64 -w0; }
+geometry_is() { # geometry_is WINDOW X Y W H
+    local info
+    info=$(xwininfo -id "$1" 2>/dev/null) || return 1
+    local x y w h
+    x=$(awk '/Absolute upper-left X/ {print $4}' <<<"$info")
+    y=$(awk '/Absolute upper-left Y/ {print $4}' <<<"$info")
+    w=$(awk '/Width:/ {print $2}' <<<"$info")
+    h=$(awk '/Height:/ {print $2}' <<<"$info")
+    echo "     window $1: ${w}x${h} at $x,$y" >>"$work/trace.txt"
+    [ "$x" = "$2" ] && [ "$y" = "$3" ] && [ "$w" = "$4" ] && [ "$h" = "$5" ]
+}
+pixel() { # pixel WINDOW X Y: prints the colour as rrggbb
+    xwd -id "$1" -silent 2>/dev/null | "$convert" xwd:- -crop "1x1+$2+$3" -depth 8 txt:- 2>/dev/null |
+        sed -n 's/.*#\([0-9A-Fa-f]\{6\}\).*/\1/p' | tr 'A-F' 'a-f' | head -1
+}
+pixel_is() { [ "$(pixel "$1" "$2" "$3")" = "$4" ]; }
+opened_has() { grep -qxF "$1" "$opened" 2>/dev/null; }
+
+# --- scenarios ---------------------------------------------------------------------------
+echo "== command line"
+out=$("$player" --help 2>&1)
+check "--help prints the usage and succeeds" [ $? -eq 0 ] && [[ $out == *Usage:* ]]
+"$player" "$work/pub/Nowhere.exe" >/dev/null 2>"$work/missing.err"
+rc=$?
+check "a missing package fails with a message" \
+    [ $rc -ne 0 ] && grep -q "quiz folder $work/pub/Nowhere/ does not exist" "$work/missing.err"
+mkdir -p "$work/pub/Half" && cp "$work/pub/Echo/standalone.xml" "$work/pub/Half/"
+"$player" "$work/pub/Half.exe" >/dev/null 2>"$work/half.err"
+rc=$?
+check "an incomplete package names the missing movie" \
+    [ $rc -ne 0 ] && grep -q "movie $work/pub/Half/Half.swf does not exist" "$work/half.err"
+
+echo "== AVM2 movie: settings, varw and the save flow"
+start "$work/pub/Echo.exe"
+win=$(find_window "$pid" "Echo quiz" 20)
+check "the window has the configured caption" [ -n "$win" ]
+check "the client area is 640x480, centred" geometry_is "$win" 320 272 640 480
+check "varw reaches the movie and its save reaches the dialog" answer_save "$pid"
+check "the result file holds the Base64 of varw=2.00" \
+    file_is "$HOME/Desktop/Echo_report.qresult" "$(b64 'varw=2.00')"
+check "the movie background is the configured colour" pixel_is "$win" 5 5 ff0000
+check "the centre of the stage too" pixel_is "$win" 320 240 ff0000
+stop "$pid"
+
+echo "== AVM1 movie: package given by its folder, extension rule"
+mkdir -p "$work/out"
+start "$work/pub/Old"
+check "an AVM1 movie's save arrives; a typed name without .qresult gets it" \
+    answer_save "$pid" "$work/out/result.txt"
+check "the file is result.txt.qresult with the Base64 of the text" \
+    file_is "$work/out/result.txt.qresult" "$(b64 'varw=2.00')"
+stop "$pid"
+
+echo "== action 0 loads another movie"
+start "$work/pub/Switch.exe"
+check "the second movie runs and saves" answer_save "$pid" "$work/out/second.qresult"
+check "it ran without the first movie's variables" \
+    bash -c "[ -f '$work/out/second.qresult' ] && base64 -d '$work/out/second.qresult' | grep -q '^second varw=' && ! base64 -d '$work/out/second.qresult' | grep -q '2.00'"
+check "the window stays" find_window "$pid" "Switching" 1 >/dev/null
+stop "$pid"
+
+echo "== action 3 closes"
+start "$work/pub/Close.exe"
+check "the player exits by itself" wait_exit "$pid" 30
+wait "$pid"
+check "with exit status 0" [ $? -eq 0 ]
+
+echo "== the page runs no script of the movie's"
+start "$work/pub/Script.exe"
+check "the movie goes on after its javascript: address" answer_save "$pid" "$work/out/script.qresult"
+check "its save is the one after the script" file_is "$work/out/script.qresult" "$(b64 'after script')"
+sleep 1
+check "the script's close never happened" kill -0 "$pid"
+stop "$pid"
+
+echo "== web addresses open in the desktop's browser"
+start "$work/pub/Web.exe"
+check "the movie's page stays and goes on" answer_save "$pid" "$work/out/web.qresult"
+check "the address went to the default handler" opened_has "https://quiz.example.test/next?a=1"
+stop "$pid"
+start "$work/pub/Open.exe"
+check "action 1 closes the player" wait_exit "$pid" 30
+check "after opening its target with the default handler" opened_has "https://quiz.example.test/doc"
+
+echo "== commands wait while a save dialog is open"
+start "$work/pub/Burst.exe"
+check "the first save" answer_save "$pid" "$work/out/one.qresult"
+check "then the second" answer_save "$pid" "$work/out/two.qresult"
+check "each file holds its own text" \
+    bash -c "[ \"\$(cat '$work/out/one.qresult')\" = '$(b64 one)' ] && [ \"\$(cat '$work/out/two.qresult')\" = '$(b64 two)' ]"
+stop "$pid"
+
+echo "== full screen and Escape"
+start "$work/pub/Full.exe"
+win=$(find_window "$pid" "Full screen" 20)
+check "full screen covers the primary screen" geometry_is "$win" 0 0 1280 1024
+sleep 2
+check "in the configured colour" pixel_is "$win" 640 512 0000ff
+xdotool windowfocus --sync "$win" 2>/dev/null
+xdotool key --clearmodifiers Escape
+sleep 0.5
+check "Escape gives the configured size, centred" geometry_is "$win" 320 272 640 480
+stop "$pid"
+
+echo "== no engine: the install panel"
+mkdir -p "$work/bare"
+cp "$player" "$work/bare/malvesta"
+start "$work/pub/Echo.exe" "$work/bare/malvesta"
+win=$(find_window "$pid" "Malvesta" 20)
+check "the window keeps its caption" [ -n "$win" ]
+check "at the laid-out size, centred" geometry_is "$win" 340 278 600 468
+xwd -id "$win" -silent | "$convert" xwd:- "$work/install-panel.png" 2>/dev/null
+check "in the button face colour" pixel_is "$win" 3 3 f0f0f0
+xdotool mousemove --window "$win" 100 92 click 1 # Install Flash at (8+32, 8+72), 153x25
+sleep 1
+check "Install Flash opens the download page" opened_has "https://get.adobe.com/flashplayer/"
+check "and the window stays" kill -0 "$pid"
+xdotool mousemove --window "$win" 100 123 click 1 # Restart at (8+32, 8+103)
+check "Restart ends this player" wait_exit "$pid" 10
+new=$(xdotool search --sync --onlyvisible --name '^Malvesta$' getwindowpid 2>/dev/null | head -1)
+check "after starting a new one" [ -n "$new" ] && [ "$new" != "$pid" ]
+[ -n "$new" ] && player_pids+=("$new") && stop "$new"
+
+echo "$passed passed, $failed failed"
+[ "$failed" -eq 0 ]
