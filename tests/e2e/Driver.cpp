@@ -6,7 +6,7 @@
 //   driver find|list|children|msgbox|click|settext|savedlg|key|gone|close|show  SELECTOR ...
 //   driver pixel X Y | syscolor INDEX | metrics | folder CSIDL
 //   driver restart SELECTOR --text Restart      (second instance started before the first ends?)
-//   driver bench --exe PATH --runs N [--title T] [--cwd DIR]   (start -> window shown, ms)
+//   driver bench --exe PATH --runs N [--title T] [--cwd DIR] [--args A]  (start -> shown, ms)
 // SELECTOR: [--hwnd H] [--exe FULLPATH] [--title T] [--class C] [--any] [--timeout MS]
 
 #include "E2eText.h"
@@ -591,6 +591,8 @@ int Bench() {
         si.cb = sizeof si;
         PROCESS_INFORMATION pi = {};
         std::wstring cmdline = L"\"" + exe + L"\"";
+        if (Has(L"--args"))
+            cmdline += L" " + Arg(L"--args");
         LARGE_INTEGER t0, t1;
         QueryPerformanceCounter(&t0);
         if (!CreateProcessW(exe.c_str(), cmdline.data(), nullptr, nullptr, FALSE, 0, nullptr,

@@ -1,0 +1,84 @@
+#!/usr/bin/env bash
+# Start-up time of the Windows player under Wine against a bare Win32 window program, in one run
+# with one prefix and one wineserver: bench/startup_wine.sh [BUILD_DIR] [RUNS]
+# "Window shown" = the program's top-level window is visible; the driver starts each program
+# inside the prefix and polls for that every millisecond. Prints each median and the ratios
+# (target: the player within 1.10 x of the bare window).
+set -uo pipefail
+here=$(cd "$(dirname "$0")/.." && pwd)
+BUILD=$(cd "${1:-$here/build/windows}" && pwd)
+RUNS=${2:-20}
+E2E_BUILD=$BUILD
+E2E_WORK="$BUILD/bench-wine"
+E2E_DISPLAY=${E2E_DISPLAY:-:71}
+source "$here/tests/e2e/lib.sh"
+mkdir -p "$E2E_WORK"
+trap e2e_cleanup EXIT
+
+[ -f "$BUILD/app/malvesta.exe" ] || { echo "no $BUILD/app/malvesta.exe" >&2; exit 1; }
+e2e_start_display || exit 1
+e2e_make_prefix || exit 1
+e2e_start_server
+
+# The yardsticks: e2e_bare_window.exe (a plain window) and, for the player with its control,
+# e2e_dev_host.exe (a minimal OLE container hosting the same stand-in control).
+# Packages: one without its folder (install panel once the control is unregistered), one complete.
+mkdir -p "$C/bench/panel" "$C/bench/full/Quiz1"
+cp "$BUILD/app/malvesta.exe" "$C/bench/panel/Quiz1.exe"
+cp "$BUILD/app/malvesta.exe" "$C/bench/full/Quiz1.exe"
+printf '<quiz><caption>Bench</caption><width>600</width><height>468</height><color>16777215</color><fullscreen>no</fullscreen><LocalWithNetworking>no</LocalWithNetworking></quiz>' \
+    >"$C/bench/full/Quiz1/standalone.xml"
+printf '#standin\n' >"$C/bench/full/Quiz1/Quiz1.swf"
+
+# The five programs, measured in turn within each round so that load changes on the machine
+# touch all of them alike. LABEL|EXE|TITLE|CWD|ARGS|needs-control
+PROGRAMS=(
+    "bare-window|C:\\e2e\\bin\\e2e_bare_window.exe|Bare Window|C:\\e2e\\bin||"
+    "bare-container-with-control|C:\\e2e\\bin\\e2e_dev_host.exe|DevHost|C:\\bench\\full|C:\\bench\\full\\Quiz1\\Quiz1.swf|yes"
+    "player-with-control|C:\\bench\\full\\Quiz1.exe|Bench|C:\\bench\\full||yes"
+    "player-install-panel|C:\\bench\\panel\\Quiz1.exe|Malvesta|C:\\bench\\panel||no"
+    "bare-container-control-missing|C:\\e2e\\bin\\e2e_dev_host.exe|DevHost|C:\\bench\\full|C:\\bench\\full\\Quiz1\\Quiz1.swf|no"
+)
+once() { # ENTRY: one start -> window shown, in ms
+    local label exe title cwd args control extra=()
+    IFS='|' read -r label exe title cwd args control <<<"$1"
+    [ -n "$args" ] && extra=(--args "$args")
+    driver bench --exe "$exe" --title "$title" --cwd "$cwd" "${extra[@]}" --runs 1 | sed -n 's/^median_ms=//p'
+}
+declare -A TIMES
+for round in $(seq 0 "$RUNS"); do # round 0 warms up
+    for registered in yes no; do
+        [ $registered = yes ] && e2e_register || e2e_unregister
+        for entry in "${PROGRAMS[@]}"; do
+            IFS='|' read -r label _ _ _ _ control <<<"$entry"
+            [ "$control" = yes ] && [ $registered = no ] && continue
+            [ "$control" = no ] && [ $registered = yes ] && continue
+            [ -z "$control" ] && [ $registered = no ] && continue
+            t=$(once "$entry")
+            [ -n "$t" ] || { echo "$label: no window" >&2; exit 1; }
+            [ "$round" -gt 0 ] && TIMES[$label]+="$t "
+        done
+    done
+done
+e2e_register
+median() { tr ' ' '\n' <<<"$1" | grep . | sort -n | awk '{a[NR]=$1} END {if (NR % 2) print a[(NR+1)/2]; else printf "%.1f\n", (a[NR/2]+a[NR/2+1])/2}'; }
+for entry in "${PROGRAMS[@]}"; do
+    label=${entry%%|*}
+    echo "${TIMES[$label]}" >"$E2E_WORK/$label.txt"
+done
+bare=$(median "${TIMES[bare-window]}")
+host=$(median "${TIMES[bare-container-with-control]}")
+full=$(median "${TIMES[player-with-control]}")
+panel=$(median "${TIMES[player-install-panel]}")
+hostmissing=$(median "${TIMES[bare-container-control-missing]}")
+
+ratio() { echo "scale=3; $1 / $2" | bc; }
+echo "medians over $RUNS runs each, start -> window shown:"
+echo "bare window:            ${bare} ms"
+echo "player, install panel:  ${panel} ms  ($(ratio "$panel" "$bare") x bare)"
+echo "player, stand-in movie: ${full} ms  ($(ratio "$full" "$bare") x bare)"
+echo "bare OLE container with the same control: ${host} ms  ($(ratio "$host" "$bare") x bare)"
+echo "player, stand-in movie vs that container: $(ratio "$full" "$host") x"
+echo "bare OLE container, control not registered: ${hostmissing} ms  ($(ratio "$hostmissing" "$bare") x bare)"
+echo "player, install panel vs that container: $(ratio "$panel" "$hostmissing") x"
+echo "target: <= 1.10 x bare"
