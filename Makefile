@@ -2,7 +2,7 @@
 JOBS ?= $(shell nproc)
 export CTEST_PARALLEL_LEVEL := $(JOBS)
 
-.PHONY: all build demo demo-wine check check-native check-asan check-windows check-wine-e2e \
+.PHONY: all build demo inspect-demo demo-wine check check-native check-asan check-windows check-wine-e2e \
         check-linux-e2e bench format clean
 
 all: build
@@ -11,8 +11,13 @@ build:
 	cmake --preset linux-debug >/dev/null && cmake --build --preset linux-debug -j$(JOBS)
 	cmake --preset windows >/dev/null && cmake --build --preset windows -j$(JOBS)
 
-# The main job: inspect the sample package as the player would read it.
+# The main job: play the sample quiz in the Linux player (Ruffle in a GTK window).
 demo:
+	cmake --preset linux-release >/dev/null && cmake --build --preset linux-release -j$(JOBS) --target malvesta sample-package
+	build/linux-release/app/malvesta build/linux-release/samples/Quiz1.exe
+
+# Inspect the sample package as the player would read it.
+inspect-demo:
 	cmake --preset linux-release >/dev/null && cmake --build --preset linux-release -j$(JOBS) --target malvesta-tool sample-package
 	build/linux-release/tools/malvesta-tool inspect build/linux-release/samples/Quiz1.exe
 
