@@ -2,14 +2,17 @@
 
 #include "platform/CodePage.h"
 
+#include <algorithm>
 #include <bit>
 #include <cerrno>
 #include <clocale>
+#include <cstdint>
 #include <cstring>
 #include <cwctype>
 #include <iconv.h>
 #include <locale.h>
 #include <stdexcept>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -20,6 +23,15 @@ namespace {
 constexpr const char* kWide = std::endian::native == std::endian::little ? "UTF-16LE" : "UTF-16BE";
 constexpr char kDefaultChar = '?';
 constexpr char16_t kWideDefaultChar = 0xFFFD;
+// Characters (or bytes) handed to iconv in one call.
+constexpr std::size_t kChunk = 1024;
+
+bool IsHighSurrogate(char16_t c) {
+    return c >= 0xD800 && c <= 0xDBFF;
+}
+bool IsLowSurrogate(char16_t c) {
+    return c >= 0xDC00 && c <= 0xDFFF;
+}
 
 class Iconv {
 public:
@@ -49,15 +61,17 @@ public:
             out.append(buffer, static_cast<std::size_t>(outPtr - buffer));
             if (error == E2BIG)
                 continue;
-            if (error == 0 && inLeft == 0) {
-                // Return to the initial shift state, for stateful encodings.
-                outPtr = buffer;
-                outLeft = sizeof buffer;
-                ::iconv(cd_, nullptr, nullptr, &outPtr, &outLeft);
-                out.append(buffer, static_cast<std::size_t>(outPtr - buffer));
-            }
             return {size - inLeft, error};
         }
+    }
+
+    // Returns to the initial shift state, for stateful encodings.
+    void Flush(std::string& out) {
+        char buffer[64];
+        char* outPtr = buffer;
+        std::size_t outLeft = sizeof buffer;
+        ::iconv(cd_, nullptr, nullptr, &outPtr, &outLeft);
+        out.append(buffer, static_cast<std::size_t>(outPtr - buffer));
     }
 
 private:
@@ -120,25 +134,37 @@ public:
         out.reserve(text.size());
         Iconv strict(name_, kWide);
         Iconv translit(name_ + "//TRANSLIT", kWide);
+        std::unordered_map<std::uint32_t, std::string> fits;
         const char* bytes = reinterpret_cast<const char*>(text.data());
-        const std::size_t size = text.size() * 2;
-        std::size_t pos = 0;
-        while (pos < size) {
-            const auto [used, error] = strict.Convert(bytes + pos, size - pos, out);
-            pos += used;
+        std::size_t unit = 0;
+        while (unit < text.size()) {
+            // iconv's first step takes in all the input it is given, however soon the second
+            // stops: short pieces keep a text full of missing characters from going quadratic.
+            std::size_t end = std::min(text.size(), unit + kChunk);
+            if (end < text.size() && IsHighSurrogate(text[end - 1]))
+                --end;
+            const auto [used, error] = strict.Convert(bytes + 2 * unit, 2 * (end - unit), out);
+            unit += used / 2;
             if (error == 0)
-                break;
+                continue;
             // One character the code page lacks (or a lone surrogate): best fit when one is
             // known, the default character otherwise.
-            const std::size_t unit = pos / 2;
-            const char16_t c = text[unit];
-            std::size_t units = 1;
-            if (c >= 0xD800 && c <= 0xDBFF && unit + 1 < text.size() && text[unit + 1] >= 0xDC00 &&
-                text[unit + 1] <= 0xDFFF)
-                units = 2;
-            out += BestFit(translit, text.substr(unit, units));
-            pos += units * 2;
+            const std::size_t units = IsHighSurrogate(text[unit]) && unit + 1 < text.size() &&
+                                              IsLowSurrogate(text[unit + 1])
+                                          ? 2
+                                          : 1;
+            // Looking up a best fit is slow (iconv searches its tables), so each character's
+            // answer is kept for the rest of the text.
+            const std::u16string_view missing = text.substr(unit, units);
+            const std::uint32_t key =
+                units == 2 ? (std::uint32_t{missing[0]} << 16) | missing[1] : missing[0];
+            auto found = fits.find(key);
+            if (found == fits.end())
+                found = fits.emplace(key, BestFit(translit, missing)).first;
+            out += found->second;
+            unit += units;
         }
+        strict.Flush(out);
         return out;
     }
 
@@ -149,16 +175,19 @@ public:
         std::string buffer;
         std::size_t pos = 0;
         while (pos < text.size()) {
-            const auto [used, error] = strict.Convert(text.data() + pos, text.size() - pos, buffer);
+            const std::size_t end = std::min(text.size(), pos + kChunk);
+            const auto [used, error] = strict.Convert(text.data() + pos, end - pos, buffer);
             pos += used;
+            if (error == EINVAL && end < text.size() && used > 0)
+                continue; // a character split by the piece's end: the next piece takes it whole
+            if (error == 0)
+                continue;
             AppendUnits(buffer, out);
             buffer.clear();
-            if (error == 0)
-                break;
-            const auto b = static_cast<unsigned char>(text[pos]);
-            out += UndefinedByte(b);
+            out += UndefinedByte(static_cast<unsigned char>(text[pos]));
             ++pos;
         }
+        AppendUnits(buffer, out);
         return out;
     }
 

@@ -97,6 +97,51 @@ TEST_F(Windows1252, SameTextIgnoresLetterCaseOfWholeStrings) {
         EXPECT_EQ(cp_->SameText(c.a, c.b), c.same) << c.a << " / " << c.b;
 }
 
+TEST_F(Windows1252, LongTextsKeepEveryCharacterInOrder) {
+    // Several thousand characters, so conversions that go piece by piece cross piece borders
+    // at missing characters, mapped ones and best fits alike.
+    std::u16string wide;
+    std::string narrow;
+    for (int i = 0; i < 3000; ++i) {
+        const int kind = i % 7;
+        wide += kind == 0 ? u'\u4E2D' : kind == 3 ? u'\u0100' : kind == 5 ? u'\u00E9' : u'x';
+        narrow += kind == 0 ? '?' : kind == 3 ? 'A' : kind == 5 ? '\xE9' : 'x';
+    }
+    EXPECT_EQ(cp_->FromWide(wide), narrow);
+    EXPECT_EQ(cp_->FromWide(std::u16string(2500, u'\u4E2D')), std::string(2500, '?'));
+    std::u16string back = wide;
+    for (std::size_t i = 0; i < back.size(); i += 7)
+        back[i] = u'?';
+    for (std::size_t i = 3; i < back.size(); i += 7)
+        back[i] = u'A';
+    EXPECT_EQ(cp_->ToWide(narrow), back);
+}
+
+TEST(MultiByteCodePage, LongTextsRoundTripAcrossPieceBorders) {
+#ifdef _WIN32
+    const auto utf8 = MakeCodePage("utf-8");
+    const auto japanese = MakeCodePage("932");
+#else
+    const auto utf8 = MakeCodePage("UTF-8");
+    const auto japanese = MakeCodePage("SHIFT_JIS");
+#endif
+    // An odd start shifts every two-byte character across any even piece border; a surrogate
+    // pair sits at each possible position relative to it.
+    std::u16string wide = u"x";
+    for (int i = 0; i < 2500; ++i)
+        wide += i % 10 == 9 ? u"\U0001F600" : u"\u4E2D";
+    const std::string asUtf8 = utf8->FromWide(wide);
+    EXPECT_EQ(utf8->ToWide(asUtf8), wide);
+    EXPECT_EQ(asUtf8.size(), 1u + 2250 * 3 + 250 * 4);
+
+    std::u16string kanji = u"x";
+    for (int i = 0; i < 2500; ++i)
+        kanji += i % 2 ? u"\u4E2D" : u"\u6587";
+    const std::string shiftJis = japanese->FromWide(kanji);
+    EXPECT_EQ(shiftJis.size(), 1u + 2 * 2500);
+    EXPECT_EQ(japanese->ToWide(shiftJis), kanji);
+}
+
 TEST(MakeCodePage, RefusesUnknownNames) {
     for (const char* name : {"no-such-code-page", "", "windows-99999"})
         EXPECT_THROW(MakeCodePage(name), std::invalid_argument) << name;
