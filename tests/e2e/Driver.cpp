@@ -3,7 +3,7 @@
 // save dialog) as key=value lines, and drives them (button clicks, text, keys, closing). Every
 // wait has a timeout; exit code 0 = done, 1 = not found / timed out / failed, 2 = usage.
 //
-//   driver find|list|children|msgbox|click|settext|savedlg|key|gone|close|show  SELECTOR ...
+//   driver find|list|children|msgbox|click|settext|savedlg|key|gone|close|show|move  SELECTOR ...
 //   driver pixel X Y | syscolor INDEX | metrics | folder CSIDL
 //   driver restart SELECTOR --text Restart      (second instance started before the first ends?)
 //   driver bench --exe PATH --runs N [--title T] [--cwd DIR] [--args A]  (start -> shown, ms)
@@ -402,6 +402,8 @@ int SaveDialog() {
         std::printf("filetypes=%lu\n", static_cast<unsigned long>(count));
     }
     std::printf("folder=%s\n", Quote(Utf8(folder ? Text(folder) : std::wstring())).c_str());
+    HWND readOnly = GetDlgItem(h, 1040);
+    std::printf("readonly_box=%s\n", !readOnly ? "none" : IsWindowVisible(readOnly) ? "visible" : "hidden");
     if (Has(L"--name") && name) {
         std::wstring text = Arg(L"--name");
         SendMessageTimeoutW(name, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()),
@@ -480,6 +482,17 @@ int Show() {
     std::wstring cmd = Arg(L"--cmd", L"maximize");
     int sw = cmd == L"maximize" ? SW_MAXIMIZE : cmd == L"minimize" ? SW_MINIMIZE : SW_RESTORE;
     ShowWindowAsync(h, sw);
+    return 0;
+}
+
+int Move() {
+    HWND h = Wait();
+    if (!h)
+        return 1;
+    int x = 0, y = 0;
+    if (std::swscanf(Arg(L"--to").c_str(), L"%d,%d", &x, &y) != 2)
+        return 2;
+    SetWindowPos(h, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_ASYNCWINDOWPOS);
     return 0;
 }
 
@@ -672,6 +685,7 @@ int wmain(int argc, wchar_t** argv) {
              : cmd == L"gone"     ? Gone()
              : cmd == L"close"    ? Close()
              : cmd == L"show"     ? Show()
+             : cmd == L"move"     ? Move()
              : cmd == L"pixel"    ? Pixel()
              : cmd == L"syscolor" ? SysColor()
              : cmd == L"metrics"  ? Metrics()

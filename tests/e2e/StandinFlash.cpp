@@ -13,6 +13,7 @@
 //   fs<TAB>command<TAB>args   fire FSCommand (args may use \t \n \r \\ \0 escapes)
 //   wait<TAB>milliseconds     pause
 //   click                     wait until a left-button release reaches the window
+// Like a full control, a left click UI-activates it and moves the keyboard focus to its window.
 
 #include "E2eText.h"
 
@@ -816,10 +817,25 @@ private:
         Release();
     }
 
+    // A click makes a windowed control UI-active and gives it the keyboard focus.
+    void TakeFocus(HWND hwnd) {
+        if (!uiActive_ && inPlaceSite_) {
+            uiActive_ = true;
+            HRESULT hr = inPlaceSite_->OnUIActivate();
+            Log("OnUIActivate -> " + Hex(static_cast<unsigned long>(hr)));
+        }
+        if (GetFocus() != hwnd) {
+            SetFocus(hwnd);
+            Log("focus taken");
+        }
+    }
+
     LRESULT OnStage(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
         if (const char* mouse = MouseName(message)) {
             Log(std::string("mouse ") + mouse + " " + std::to_string(GET_X_LPARAM(lparam)) + "," +
                 std::to_string(GET_Y_LPARAM(lparam)));
+            if (message == WM_LBUTTONDOWN)
+                TakeFocus(hwnd);
             if (message == WM_LBUTTONUP && waitingClick_) {
                 waitingClick_ = false;
                 PostMessageW(hwnd, kStepMessage, 0, 0);

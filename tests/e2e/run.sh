@@ -388,12 +388,22 @@ mouse WM_LBUTTONUP 200,150" "$log"
 # Issue "movie commands and result files"
 
 b64_cp1252() { printf '%b' "$1" | base64 -w0; }
+bytes() { od -An -c | tr -s ' \n' ' '; } # a file's exact bytes, readable
+file_bytes() { if [ -f "$1" ]; then bytes <"$1"; else echo missing; fi; }
+
+save_as() { # NAME PRESS: waits for the save dialog, types NAME (unless empty), presses PRESS
+    local extra=()
+    [ -n "$1" ] && extra=(--name "$1")
+    driver savedlg --exe "$EXE" --timeout 10000 "${extra[@]}" --press "$2" >/dev/null ||
+        fail "no save dialog for [$1]"
+    sleep 0.4
+}
 
 scenario_save_result() {
-    rm -rf "$DESKTOP"/*
+    rm -rf "${DESKTOP:?}"/*
     mkdir -p "$DESKTOP/taken.qresult"
     settings_xml "My quiz" 800 600 16777215 no no
-    MOVIE='#standin\nfs\tsave\tScore: 7/10 café\nfs\tsave\tsecond\nfs\tsave\tcancelled\nfs\tsave\tunwritable\nwait\t300\n'
+    MOVIE='#standin\nfs\tsave\tScore: 7/10 café\nfs\tsave\tsecond\nfs\tsave\tab\nfs\tsave\t\nfs\tsave\tcancelled\nfs\tsave\tunwritable\nfs\tsave\treplaced\nwait\t300\n'
     package
     start
     main_window || { fail "no main window"; return; }
@@ -406,24 +416,26 @@ scenario_save_result() {
     check "file type" '"Quiz Result Files(*.qresult)"' "$(k filetype)"
     check "one file type" "1" "$(k filetypes)"
     check "starts in the desktop folder" '"Desktop"' "$(k folder)"
+    check "sizeable dialog without the read-only box" "1 hidden" "$(k sizeable) $(k readonly_box)"
     check "player window disabled while the dialog is open" "0" "$(k owner_enabled)"
-    driver savedlg --exe "$EXE" --press save >/dev/null
-    sleep 0.5
-    check "result file holds the Base64 of the ANSI text" "$(b64_cp1252 'Score: 7/10 caf\xe9')" \
-        "$(cat "$DESKTOP/Quiz1_report.qresult" 2>/dev/null || echo missing)"
-    # A typed name gets the extension.
-    driver savedlg --exe "$EXE" --timeout 10000 --name myresult --press save >/dev/null
-    sleep 0.5
-    check "typed name gets .qresult" "$(b64_cp1252 second)" "$(cat "$DESKTOP/myresult.qresult" 2>/dev/null || echo missing)"
-    # Cancel writes nothing.
+    save_as "" save
+    check "result file holds exactly the Base64 of the ANSI text" \
+        "$(b64_cp1252 'Score: 7/10 caf\xe9' | bytes)" "$(file_bytes "$DESKTOP/Quiz1_report.qresult")"
+    save_as myresult save
+    check "typed name gets .qresult" "$(b64_cp1252 second | bytes)" "$(file_bytes "$DESKTOP/myresult.qresult")"
+    save_as upper.QRESULT save
+    check "a name ending in .QRESULT stays as it is" "$(b64_cp1252 ab | bytes) missing" \
+        "$(file_bytes "$DESKTOP/upper.QRESULT") $(file_bytes "$DESKTOP/upper.QRESULT.qresult")"
+    save_as notes.txt save
+    check "an empty result in notes.txt.qresult" "0 missing" \
+        "$(stat -c %s "$DESKTOP/notes.txt.qresult" 2>/dev/null) $(file_bytes "$DESKTOP/notes.txt")"
     local before
     before=$(ls "$DESKTOP" | sort | tr '\n' ' ')
-    driver savedlg --exe "$EXE" --timeout 10000 --name cancelled --press cancel >/dev/null
-    sleep 0.5
+    save_as cancelled cancel
     check "cancel writes nothing" "$before" "$(ls "$DESKTOP" | sort | tr '\n' ' ')"
     check "no message after cancel" "0" "$(driver msgbox --exe "$EXE" --title "My quiz" --timeout 300 | sed -n 's/^found=//p')"
     # A target that cannot be written: a folder already holds the name.
-    driver savedlg --exe "$EXE" --timeout 10000 --name taken --press save >/dev/null
+    save_as taken save
     if msgbox; then
         check "error box caption is the window caption" "My quiz" "$(k title)"
         check "error box text" '"Cannot save quiz result file."' "$(k text)"
@@ -431,6 +443,22 @@ scenario_save_result() {
         driver click --exe "$EXE" --class '#32770' --text OK >/dev/null
     else
         fail "no error box for an unwritable target"
+    fi
+    # The dialog asks before overwriting the name it returns.
+    save_as Quiz1_report.qresult save
+    out=$(driver list --exe "$EXE" --class '#32770' --timeout 3000)
+    echo "$out" | sed 's/^/    /'
+    local prompt
+    prompt=$(grep -v 'title="Save As"' <<<"$out" | sed -n 's/.*hwnd=\(0x[0-9a-f]*\).*/\1/p' | head -1)
+    if [ -n "$prompt" ]; then
+        driver msgbox --hwnd "$prompt" | sed 's/^/    /'
+        driver click --hwnd "$prompt" --text Yes >/dev/null
+        sleep 0.5
+        check "overwrite confirmed replaces the file" "$(b64_cp1252 replaced | bytes)" \
+            "$(file_bytes "$DESKTOP/Quiz1_report.qresult")"
+    else
+        fail "no overwrite prompt"
+        save_as "" cancel
     fi
     sleep 0.4
     check_re "every save returned to the movie" 'script end' "$(cat "$PKG/standin.log")"
@@ -544,6 +572,12 @@ scenario_escape_maximised() {
     main_window >/dev/null
     check "Escape restores" "0 800x600" "$(k maximized) $(k client)"
     check "back at the normal place" "$normal" "$(k window)"
+    driver move --exe "$EXE" --not-class '#32770' --to 20,30 >/dev/null
+    sleep 0.3
+    press_escape
+    main_window >/dev/null
+    check "Escape at the configured size does nothing, also after a move" "20,30 800x600" \
+        "$(k window | cut -d, -f1,2) $(k client)"
     stop_player
 }
 
@@ -557,21 +591,24 @@ scenario_trust_registration() {
     main_window || { fail "no main window"; return; }
     stop_player
     check "the four folders" "yes" "$([ -d "$TRUST_DIR" ] && echo yes || echo no)"
-    check "trust file holds the movie path + CR LF" "$(trust_path_of | od -c)" \
-        "$(od -c <"$TRUST_DIR/vosker.cfg" 2>/dev/null)"
+    check "trust file holds the movie path + CR LF" "$(trust_path_of | bytes)" \
+        "$(file_bytes "$TRUST_DIR/vosker.cfg")"
+    local first_mtime
+    first_mtime=$(stat -c %.9Y "$TRUST_DIR/vosker.cfg" 2>/dev/null)
     cp "$TRUST_DIR/vosker.cfg" "$E2E_WORK/vosker.first" 2>/dev/null
     start
     main_window || { fail "no main window (second run)"; return; }
     stop_player
-    check "second run rewrites it identically" "same" \
-        "$(cmp -s "$E2E_WORK/vosker.first" "$TRUST_DIR/vosker.cfg" && echo same || echo differs)"
+    check "second run rewrites it identically" "same rewritten" \
+        "$(cmp -s "$E2E_WORK/vosker.first" "$TRUST_DIR/vosker.cfg" && echo same || echo differs) $(
+            [ "$(stat -c %.9Y "$TRUST_DIR/vosker.cfg")" != "$first_mtime" ] && echo rewritten || echo untouched)"
     printf 'C:\\other\\b.swf\r\nC:\\other\\a.swf\nc:\\e2e\\%s\\quiz1\\quiz1.swf' "$SCEN" >"$TRUST_DIR/vosker.cfg"
     start
     main_window || { fail "no main window (third run)"; return; }
     stop_player
     check "foreign lines keep their order; the path is appended" \
-        "$(printf 'C:\\other\\b.swf\r\nC:\\other\\a.swf\r\nc:\\e2e\\%s\\quiz1\\quiz1.swf\r\n' "$SCEN"; trust_path_of)" \
-        "$(cat "$TRUST_DIR/vosker.cfg")"
+        "$({ printf 'C:\\other\\b.swf\r\nC:\\other\\a.swf\r\nc:\\e2e\\%s\\quiz1\\quiz1.swf\r\n' "$SCEN"; trust_path_of; } | bytes)" \
+        "$(file_bytes "$TRUST_DIR/vosker.cfg")"
     check_re "movie loaded" 'call Play' "$(calls)"
 }
 
