@@ -7,7 +7,7 @@
 // Environment (read by this DLL only; the player reads none):
 //   STANDIN_LOG   file the log lines are appended to
 //   STANDIN_FAIL  comma-separated knobs: classobject, create, site, activate, put:<Property>,
-//                 call:Play, call:SetVariable
+//                 put:<Property>@<n> (only the n-th put), call:Play, call:SetVariable
 // A movie whose file starts with the line "#standin" is a script, run after Play once the
 // control's window exists, one line at a time from the message loop:
 //   fs<TAB>command<TAB>args   fire FSCommand (args may use \t \n \r \\ \0 escapes)
@@ -639,7 +639,9 @@ private:
             shown = buf;
         }
         Log(std::string("put ") + name + " " + shown + " vt=" + std::to_string(arg.vt));
-        if (Knob(L"put:" + e2e::Wide(name))) {
+        int count = ++puts_[id == kDispMovie ? 0 : id == kDispMenu ? 1 : 2];
+        std::wstring knob = L"put:" + e2e::Wide(name);
+        if (Knob(knob) || Knob(knob + L"@" + std::to_wstring(count))) {
             VariantClear(&value);
             return Refuse(name, exception);
         }
@@ -898,6 +900,7 @@ private:
     SIZEL extent_ = {15875, 12383}; // 600 x 468 pixels at 96 dpi, in HIMETRIC
     std::vector<std::wstring> script_;
     size_t next_ = 0;
+    int puts_[3] = {0, 0, 0}; // Movie, Menu, BackgroundColor
 };
 
 HRESULT EventPoint::QueryInterface(REFIID iid, void** out) {

@@ -384,6 +384,55 @@ mouse WM_LBUTTONUP 200,150" "$log"
     stop_player
 }
 
+scenario_settings_values() {
+    rm -rf "$APPDATA/Macromedia"
+    SETTINGS='<?xml version="1.0"?>
+<quiz><caption>A &amp; B &#233;</caption><width>500</width><height>400</height>
+<color>-16777201</color><fullscreen>Yes</fullscreen><LocalWithNetworking>YES</LocalWithNetworking></quiz>'
+    package
+    start
+    main_window || { fail "no main window"; return; }
+    check "caption with its references decoded (ANSI 0xE9)" "A & B é" "$(k title)"
+    check "fullscreen Yes means windowed" "500x400 1" "$(k client) $(k caption)"
+    local face
+    face=$(driver syscolor 15 | sed -n 's/^rgb=//p')
+    sleep 0.3
+    check "system colour 15 on screen" "$face" "$(client_pixel 250 200)"
+    check_re "system colour 15 as the movie background" "put BackgroundColor 0x${face^^} " "$(calls)"
+    check "LocalWithNetworking YES registers the movie" "$(trust_path_of | bytes)" "$(file_bytes "$TRUST_DIR/vosker.cfg")"
+    stop_player
+}
+
+scenario_settings_without_caption() {
+    SETTINGS='<quiz><width>640</width><height>480</height></quiz>'
+    package
+    start
+    main_window || { fail "no main window"; return; }
+    local w h mw mh
+    IFS=, read -r _ _ w h <<<"$(k window)"
+    IFS=x read -r mw mh <<<"$(driver metrics | sed -n 's/^min_track=//p')"
+    check "caption kept" "Malvesta" "$(k title)"
+    check "client 0 x 0: the smallest window the system allows" "${mw}x${mh}" "${w}x${h}"
+    check_re "black movie background" 'put BackgroundColor 0x000000 ' "$(calls)"
+    check_re "movie still played" 'call Play' "$(calls)"
+    stop_player
+}
+
+scenario_start_maximised() {
+    settings_xml "Big" 640 480 16777215 no no
+    package
+    : >"$PKG/standin.log"
+    (cd "$PKG" && STANDIN_LOG=$(winpath "$PKG/standin.log") exec timeout 90 wine start /max "$EXE" \
+        >>"$TRACES/$SCEN.wine.log" 2>&1) &
+    PID=$!
+    main_window || { fail "no main window"; return; }
+    check "a show-maximised request starts it maximised" "1" "$(k maximized)"
+    check "caption" "Big" "$(k title)"
+    stop_player
+    driver close --exe "$EXE" --not-class '#32770' --timeout 300 >/dev/null
+    driver gone --exe "$EXE" --timeout 5000 >/dev/null
+}
+
 # ---------------------------------------------------------------------------------------------
 # Issue "movie commands and result files"
 
@@ -485,6 +534,27 @@ put Movie \"C:\\\\e2e\\\\$SCEN\\\\chapter2.swf\" vt=8"
     check "window stays" "running" "$RC"
     main_window 2000 >/dev/null
     check "window still shown" "1" "$(k found)"
+    stop_player
+}
+
+scenario_action_movie_refused() {
+    settings_xml "Refusing" 640 480 16777215 no no
+    MOVIE='#standin\nfs\taction\t0:next.swf\nfs\taction\t7:x\n'
+    package
+    FAIL_KNOBS=put:Movie@2 start
+    if msgbox; then
+        check "report caption" "Malvesta" "$(k title)"
+        check "report text" '"The control refused Movie."' "$(k text)"
+        check "report icon" "hand" "$(k icon)"
+        driver click --exe "$EXE" --class '#32770' --text OK >/dev/null
+    else
+        fail "no error report"
+    fi
+    sleep 0.5
+    check_re "the movie went on after the report" 'put Movie refused fired id=150 hr=0x00000000 .*script end' \
+        "$(tr '\n' ' ' <"$PKG/standin.log")"
+    wait_exit 1
+    check "player goes on" "running" "$RC"
     stop_player
 }
 
@@ -693,8 +763,9 @@ scenario_restart() {
 # ---------------------------------------------------------------------------------------------
 
 ALL=(no_control_install_panel complete_package fullscreen incomplete_package
-    settings_fail_to_load settings_stop_early control_refuses_property control_fails_activation
-    mouse_filter save_result action_load_movie action_open_target action_open_in_exe_folder
+    settings_fail_to_load settings_stop_early settings_values settings_without_caption
+    start_maximised control_refuses_property control_fails_activation
+    mouse_filter save_result action_load_movie action_movie_refused action_open_target action_open_in_exe_folder
     action_close escape_from_full_screen escape_maximised trust_registration
     trust_file_held_open install_flash restart)
 SELECTED=("$@")
