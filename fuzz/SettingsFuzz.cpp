@@ -50,6 +50,19 @@ public:
 std::string Outcome(std::string_view bytes, const ICodePage& codePage) {
     try {
         const Settings s = ReadSettings(bytes, codePage);
+        // The setting where reading stopped and all after it keep their defaults.
+        static const char* const kOrder[] = {"caption", "width",      "height",
+                                             "color",   "fullscreen", "LocalWithNetworking"};
+        int stop = 0;
+        while (stop < 6 && s.stoppedAt != kOrder[stop])
+            ++stop;
+        if (stop == 6 && !s.stoppedAt.empty())
+            Broken("unknown stop", s.stoppedAt);
+        const bool defaults[] = {!s.caption,   s.width == 0,  s.height == 0,
+                                 s.color == 0, !s.fullscreen, !s.localWithNetworking};
+        for (int i = stop; i < 6; ++i)
+            if (!defaults[i])
+                Broken("a setting after the stop was read", s.stoppedAt);
         std::string out = s.caption ? "caption=" + *s.caption : "no caption";
         out += " " + std::to_string(s.width) + " " + std::to_string(s.height) + " " +
                std::to_string(s.color) + " " + std::to_string(s.fullscreen) + " " +
