@@ -3,14 +3,15 @@
 // save dialog) as key=value lines, and drives them (button clicks, text, keys, closing). Every
 // wait has a timeout; exit code 0 = done, 1 = not found / timed out / failed, 2 = usage.
 //
-//   driver find|list|children|msgbox|click|settext|savedlg|key|gone|close|show|move  SELECTOR ...
-//   driver pixel X Y | syscolor INDEX | metrics | folder CSIDL
-//   driver restart SELECTOR --text Restart      (second instance started before the first ends?)
-//   driver bench --exe PATH --runs N [--title T] [--cwd DIR] [--args A]  (start -> shown, ms)
+//   driver find|list|children|msgbox|click|settext|savedlg|key|gone|close|show|move|modules
+//   SELECTOR ... driver pixel X Y | syscolor INDEX | metrics | folder CSIDL driver restart SELECTOR
+//   --text Restart      (second instance started before the first ends?) driver bench --exe PATH
+//   --runs N [--title T] [--cwd DIR] [--args A]  (start -> shown, ms)
 // SELECTOR: [--hwnd H] [--exe FULLPATH] [--title T] [--class C] [--any] [--timeout MS]
 
 #include "E2eText.h"
 
+#include <psapi.h>
 #include <shlobj.h>
 #include <windows.h>
 
@@ -403,7 +404,9 @@ int SaveDialog() {
     }
     std::printf("folder=%s\n", Quote(Utf8(folder ? Text(folder) : std::wstring())).c_str());
     HWND readOnly = GetDlgItem(h, 1040);
-    std::printf("readonly_box=%s\n", !readOnly ? "none" : IsWindowVisible(readOnly) ? "visible" : "hidden");
+    std::printf("readonly_box=%s\n", !readOnly                   ? "none"
+                                     : IsWindowVisible(readOnly) ? "visible"
+                                                                 : "hidden");
     if (Has(L"--name") && name) {
         std::wstring text = Arg(L"--name");
         SendMessageTimeoutW(name, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()),
@@ -485,6 +488,28 @@ int Show() {
     return 0;
 }
 
+// The modules loaded in the window's process, one path a line.
+int Modules() {
+    HWND h = Wait();
+    if (!h)
+        return 1;
+    DWORD pid = 0;
+    GetWindowThreadProcessId(h, &pid);
+    e2e::Handle p(OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, pid));
+    if (!p)
+        return 1;
+    HMODULE modules[1024];
+    DWORD bytes = 0;
+    if (!EnumProcessModules(p.get(), modules, sizeof modules, &bytes))
+        return 1;
+    for (DWORD i = 0; i < bytes / sizeof(HMODULE) && i < 1024; ++i) {
+        wchar_t path[MAX_PATH];
+        DWORD n = GetModuleFileNameExW(p.get(), modules[i], path, MAX_PATH);
+        std::printf("module=%s\n", Utf8(path, static_cast<int>(n)).c_str());
+    }
+    return 0;
+}
+
 int Move() {
     HWND h = Wait();
     if (!h)
@@ -492,7 +517,8 @@ int Move() {
     int x = 0, y = 0;
     if (std::swscanf(Arg(L"--to").c_str(), L"%d,%d", &x, &y) != 2)
         return 2;
-    SetWindowPos(h, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_ASYNCWINDOWPOS);
+    SetWindowPos(h, nullptr, x, y, 0, 0,
+                 SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_ASYNCWINDOWPOS);
     return 0;
 }
 
@@ -686,6 +712,7 @@ int wmain(int argc, wchar_t** argv) {
              : cmd == L"close"    ? Close()
              : cmd == L"show"     ? Show()
              : cmd == L"move"     ? Move()
+             : cmd == L"modules"  ? Modules()
              : cmd == L"pixel"    ? Pixel()
              : cmd == L"syscolor" ? SysColor()
              : cmd == L"metrics"  ? Metrics()

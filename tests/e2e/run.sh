@@ -116,7 +116,7 @@ start() {
 
 main_window() { # waits for the player's main window and parses its facts
     local out
-    out=$(driver find --exe "$EXE" --not-class '#32770' --timeout "${1:-15000}")
+    out=$(driver find --exe "$EXE" --not-class '#32770' --timeout "${1:-10000}")
     parse "$out"
     echo "$out" | sed 's/^/    /'
     [ "$(k found)" = 1 ]
@@ -169,6 +169,12 @@ client_pixel() { # X Y inside the main window's client area (needs K from main_w
 screen_pixel() {
     xwd -root -silent -display "$DISPLAY" | convert xwd:- -crop "1x1+$1+$2" -depth 8 txt:- 2>/dev/null |
         sed -n 's/.*#\([0-9A-Fa-f]\{6\}\).*/\1/p' | tr 'A-F' 'a-f'
+}
+
+x_icon() { # TITLE: a digest of the icon the X window of that title shows
+    local w
+    w=$(xdotool search --name "^$1\$" 2>/dev/null | head -1)
+    [ -n "$w" ] && xprop -id "$w" _NET_WM_ICON | md5sum | cut -c1-12
 }
 
 centred_at() { # W H: where the outer rectangle of that size goes when centred on the screen
@@ -242,6 +248,30 @@ call Play"
     check "control asked Menu, BackgroundColor, Movie, SetVariable, Play in order" "$expected" "$(calls)"
     check_re "activated in place after Play" 'call Play.*DoVerb -5' "$(tr '\n' ' ' <"$PKG/standin.log")"
     check_re "control window created in the main window" 'stage 0x[0-9A-F]+ parent=' "$(grep '^stage ' "$PKG/standin.log")"
+    check "own taskbar button: unowned, not a tool window" "0x0 0" "$(k owner) $(($(k exstyle) & 0x80))"
+    local mine standard
+    mine=$(x_icon "My quiz")
+    (cd "$C/e2e/bin" && timeout 20 wine 'C:\e2e\bin\e2e_bare_window.exe' >/dev/null 2>&1) &
+    local bare=$!
+    driver find --title "Bare Window" --timeout 5000 >/dev/null
+    standard=$(x_icon "Bare Window")
+    driver close --title "Bare Window" >/dev/null
+    wait "$bare"
+    check "window shows its own icon, not the system's default" "own" \
+        "$([ -n "$mine" ] && [ -n "$standard" ] && [ "$mine" != "$standard" ] && echo own || echo "default ($mine)")"
+    check_re "common controls version 6 (manifest)" 'module=[^
+]*common-controls[^
+]*_6\.[^
+]*comctl32\.dll' "$(driver modules --exe "$EXE" --not-class '#32770' | tr 'A-Z' 'a-z' | grep comctl32)"
+    stop_player
+}
+
+scenario_oversized_window() {
+    settings_xml "Oversized" 1400 1100 16777215 no no
+    package
+    start
+    main_window || { fail "no main window"; return; }
+    check "never above or left of the screen's origin" "0,0" "$(k window | cut -d, -f1,2)"
     stop_player
 }
 
@@ -443,8 +473,10 @@ file_bytes() { if [ -f "$1" ]; then bytes <"$1"; else echo missing; fi; }
 save_as() { # NAME PRESS: waits for the save dialog, types NAME (unless empty), presses PRESS
     local extra=()
     [ -n "$1" ] && extra=(--name "$1")
-    driver savedlg --exe "$EXE" --timeout 10000 "${extra[@]}" --press "$2" >/dev/null ||
+    if ! driver savedlg --exe "$EXE" --timeout 10000 "${extra[@]}" --press "$2" >/dev/null; then
         fail "no save dialog for [$1]"
+        return 1
+    fi
     sleep 0.4
 }
 
@@ -460,6 +492,7 @@ scenario_save_result() {
     out=$(driver savedlg --exe "$EXE" --timeout 10000)
     parse "$out"
     echo "$out" | sed 's/^/    /'
+    [ "$(k found)" = 1 ] || { fail "no save dialog"; return; }
     check "dialog title" "Save As" "$(k title)"
     check "proposed name" '"Quiz1_report.qresult"' "$(k filename)"
     check "file type" '"Quiz Result Files(*.qresult)"' "$(k filetype)"
@@ -467,24 +500,24 @@ scenario_save_result() {
     check "starts in the desktop folder" '"Desktop"' "$(k folder)"
     check "sizeable dialog without the read-only box" "1 hidden" "$(k sizeable) $(k readonly_box)"
     check "player window disabled while the dialog is open" "0" "$(k owner_enabled)"
-    save_as "" save
+    save_as "" save || return
     check "result file holds exactly the Base64 of the ANSI text" \
         "$(b64_cp1252 'Score: 7/10 caf\xe9' | bytes)" "$(file_bytes "$DESKTOP/Quiz1_report.qresult")"
-    save_as myresult save
+    save_as myresult save || return
     check "typed name gets .qresult" "$(b64_cp1252 second | bytes)" "$(file_bytes "$DESKTOP/myresult.qresult")"
-    save_as upper.QRESULT save
+    save_as upper.QRESULT save || return
     check "a name ending in .QRESULT stays as it is" "$(b64_cp1252 ab | bytes) missing" \
         "$(file_bytes "$DESKTOP/upper.QRESULT") $(file_bytes "$DESKTOP/upper.QRESULT.qresult")"
-    save_as notes.txt save
+    save_as notes.txt save || return
     check "an empty result in notes.txt.qresult" "0 missing" \
         "$(stat -c %s "$DESKTOP/notes.txt.qresult" 2>/dev/null) $(file_bytes "$DESKTOP/notes.txt")"
     local before
     before=$(ls "$DESKTOP" | sort | tr '\n' ' ')
-    save_as cancelled cancel
+    save_as cancelled cancel || return
     check "cancel writes nothing" "$before" "$(ls "$DESKTOP" | sort | tr '\n' ' ')"
     check "no message after cancel" "0" "$(driver msgbox --exe "$EXE" --title "My quiz" --timeout 300 | sed -n 's/^found=//p')"
     # A target that cannot be written: a folder already holds the name.
-    save_as taken save
+    save_as taken save || return
     if msgbox; then
         check "error box caption is the window caption" "My quiz" "$(k title)"
         check "error box text" '"Cannot save quiz result file."' "$(k text)"
@@ -494,7 +527,7 @@ scenario_save_result() {
         fail "no error box for an unwritable target"
     fi
     # The dialog asks before overwriting the name it returns.
-    save_as Quiz1_report.qresult save
+    save_as Quiz1_report.qresult save || return
     out=$(driver list --exe "$EXE" --class '#32770' --timeout 3000)
     echo "$out" | sed 's/^/    /'
     local prompt
@@ -590,6 +623,7 @@ scenario_action_open_in_exe_folder() {
     sleep 0.3
     check_re "exe folder + target opened" "^exe=C:\\\\e2e\\\\$SCEN\\\\tools\\\\opener.exe" \
         "$(cat "$PKG/recorder.log" 2>/dev/null)"
+    check_re "shown normally" 'show=1$' "$(cat "$PKG/recorder.log" 2>/dev/null)"
     stop_player
 }
 
@@ -727,12 +761,14 @@ scenario_install_flash() {
         "$(cat "$PKG/recorder.log" 2>/dev/null)"
     wait_exit 1
     check "window stays" "running" "$RC"
+    check_re "installer shown with SW_SHOW" 'show=5$' "$(cat "$PKG/recorder.log" 2>/dev/null)"
     rm -f "$PKG/Quiz1_content/install_flash_player_active_x.exe" "$PKG/recorder.log"
     driver click --exe "$EXE" --not-class '#32770' --text "Install Flash" >/dev/null
     sleep 1
     check_re "without the installer the browser opens the download page" \
         "^exe=C:\\\\[^	]*iexplore.exe	cmdline=.* \"?https://$DOWNLOAD_HOST/flashplayer/\"?	" \
         "$(cat "$PKG/recorder.log" 2>/dev/null)"
+    check_re "browser shown with SW_SHOW" 'show=5$' "$(cat "$PKG/recorder.log" 2>/dev/null)"
     stop_player
     e2e_register
 }
@@ -762,7 +798,7 @@ scenario_restart() {
 
 # ---------------------------------------------------------------------------------------------
 
-ALL=(no_control_install_panel complete_package fullscreen incomplete_package
+ALL=(no_control_install_panel complete_package oversized_window fullscreen incomplete_package
     settings_fail_to_load settings_stop_early settings_values settings_without_caption
     start_maximised control_refuses_property control_fails_activation
     mouse_filter save_result action_load_movie action_movie_refused action_open_target action_open_in_exe_folder
