@@ -14,6 +14,7 @@
 
 #include <clocale>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <langinfo.h>
 #include <memory>
@@ -114,5 +115,10 @@ int main(int argc, char** argv) {
     case PlayerArguments::Kind::Run:
         break;
     }
-    return Run(ProgramPath(program.c_str()), parsed.package);
+    const int status = Run(ProgramPath(program.c_str()), parsed.package);
+    // Everything of ours is released and every result file closed by now. What is left are the
+    // libraries' exit handlers, and WebKit's waits a third of a second for its helper
+    // processes, which end by themselves once this process is gone.
+    std::fflush(nullptr);
+    std::_Exit(status);
 }

@@ -56,6 +56,9 @@
                 publicPath: "ruffle/",
                 polyfills: false,
                 logLevel: "error",
+                // Ruffle's own WebGL renderer starts far sooner than its wgpu one on a software
+                // rasteriser; the others stay as fallbacks.
+                preferredRenderer: "webgl",
             };
             current.ruffle().load(config).catch(report);
         },
