@@ -94,6 +94,9 @@ avm1() { python3 "$here/avm1.py" "$@"; }
 package Echo "Echo quiz" 640 480 255 no # 255 is red in the settings' 0x00BBGGRR
 (cd "$here/movies" && haxe -swf "$work/pub/Echo/Echo.swf" -swf-version 10 \
     -swf-header 400:300:24:FFFFFF -main Echo) || echo "haxe failed"
+mkdir -p "$work/pub/Quiz1" && cp "$here/../../samples/Quiz1/standalone.xml" "$work/pub/Quiz1/"
+(cd "$here/../../samples/quiz" && haxe -swf "$work/pub/Quiz1/Quiz1.swf" -swf-version 10 \
+    -swf-header 800:600:24:FFFFFF -main Main) || echo "haxe failed on the sample quiz"
 package Old "Old movie" 500 300 16777215 no
 avm1 "$work/pub/Old/Old.swf" echo
 package Switch "Switching" 400 300 16777215 no
@@ -213,6 +216,37 @@ check "an AVM1 movie's save arrives; a typed name without .qresult gets it" \
 check "the file is result.txt.qresult with the Base64 of the text" \
     file_is "$work/out/result.txt.qresult" "$(b64 'varw=2.00')"
 stop "$pid"
+
+echo "== a save that cannot be written"
+start "$work/pub/Old.exe"
+check "the save dialog comes" answer_save "$pid" "/proc/result"
+boxes() { xdotool search --all --onlyvisible --pid "$pid" --name '^Old movie$' 2>/dev/null | wc -l; }
+deadline=$((SECONDS + 10))
+while [ "$(boxes)" -lt 2 ] && [ $SECONDS -lt $deadline ]; do sleep 0.1; done
+check "a message box captioned like the window says so" [ "$(boxes)" -eq 2 ]
+box=$(xdotool search --all --onlyvisible --pid "$pid" --name '^Old movie$' | while read -r w; do
+    [ "$(xwininfo -id "$w" | awk '/Width:/ {print $2}')" != 500 ] && echo "$w"; done | head -1)
+[ -n "$box" ] && xwd -id "$box" -silent | "$convert" xwd:- "$work/cannot-save.png" 2>/dev/null
+check "and nothing was written" [ ! -e /proc/result.qresult ]
+stop "$pid"
+
+echo "== the sample quiz"
+start "$work/pub/Quiz1.exe"
+win=$(find_window "$pid" "Malvesta sample quiz" 20)
+check "the sample quiz opens at 800x600" geometry_is "$win" 240 212 800 600
+deadline=$((SECONDS + 30))
+until pixel_is "$win" 100 250 f0f0f0 || [ $SECONDS -ge $deadline ]; do sleep 0.2; done
+check "its answer buttons are drawn" pixel_is "$win" 100 250 f0f0f0
+xdotool mousemove --window "$win" 100 250 click 1 # the second answer of question 1
+sleep 0.5
+xdotool mousemove --window "$win" 100 520 click 1 # Save result
+check "Save result asks where to save" answer_save "$pid" "$work/out/sample.qresult"
+result=$(base64 -d "$work/out/sample.qresult" 2>/dev/null)
+check "the result holds the score, the answer and the player version" \
+    bash -c "grep -qx 'Score: 1 of 3' <<<\"\$1\" && grep -qx 'Question 1: Mars (right)' <<<\"\$1\" && grep -qx 'Player version: 2.00' <<<\"\$1\"" _ "$result"
+sleep 0.5
+xdotool mousemove --window "$win" 600 520 click 1 # Quit
+check "Quit closes the player" wait_exit "$pid" 15
 
 echo "== action 0 loads another movie"
 start "$work/pub/Switch.exe"
