@@ -18,7 +18,6 @@ trap e2e_cleanup EXIT
 [ -f "$BUILD/app/malvesta.exe" ] || { echo "no $BUILD/app/malvesta.exe" >&2; exit 1; }
 e2e_start_display || exit 1
 e2e_make_prefix || exit 1
-e2e_start_server
 
 # The yardsticks: e2e_bare_window.exe (a plain window) and, for the player with its control,
 # e2e_dev_host.exe (a minimal OLE container hosting the same stand-in control).

@@ -41,10 +41,14 @@ winpath() {
 }
 
 e2e_make_prefix() {
+    # A server left on an earlier prefix of this path would outlive the folder.
+    [ -d "$WINEPREFIX" ] && timeout 10 wineserver -k 2>/dev/null
     rm -rf "$WINEPREFIX"
     mkdir -p "$WINEPREFIX"
     timeout 120 wineboot -i >"$E2E_WORK/wineboot.log" 2>&1 || { e2e_log "wineboot failed"; return 1; }
     timeout 30 wineserver -w || true
+    # From here on one persistent server for everything the run does.
+    e2e_start_server
     cp /usr/share/wine/fonts/tahoma*.ttf /usr/share/wine/fonts/marlett.ttf "$C/windows/Fonts/" 2>/dev/null || true
     local user
     for user in "$C"/users/*/; do
@@ -78,7 +82,7 @@ EOF
     e2e_register
 }
 
-e2e_start_server() { wineserver -p; }
+e2e_start_server() { wineserver -p 2>/dev/null || true; }
 e2e_stop_server() { wineserver -k 2>/dev/null || true; }
 
 e2e_register() { timeout 30 wine regsvr32 /s 'C:\e2e\bin\standin_flash.dll' >/dev/null 2>&1; }

@@ -814,7 +814,6 @@ fi
 e2e_start_display || exit 1
 e2e_log "making the Wine prefix"
 e2e_make_prefix || exit 1
-e2e_start_server
 SCREEN=$(driver metrics)
 e2e_log "prefix ready: $(echo "$SCREEN" | tr '\n' ' ')"
 
