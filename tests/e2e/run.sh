@@ -231,6 +231,8 @@ scenario_no_control_install_panel() {
 scenario_complete_package() {
     settings_xml "My quiz" 800 600 255 no no
     MOVIE='#standin\n' package
+    touch "$E2E_WORK/before-run"
+    sleep 0.1
     start
     main_window || { fail "no main window"; return; }
     check "caption" "My quiz" "$(k title)"
@@ -259,6 +261,11 @@ call Play"
     wait "$bare"
     check "window shows its own icon, not the system's default" "own" \
         "$([ -n "$mine" ] && [ -n "$standard" ] && [ "$mine" != "$standard" ] && echo own || echo "default ($mine)")"
+    stop_player
+    check "the player wrote no files of its own (profile, package)" "" \
+        "$(find "$C/users" "$PKG" -newer "$E2E_WORK/before-run" -type f ! -name standin.log | sed "s|$C/||")"
+    start
+    main_window || { fail "no main window"; return; }
     check_re "common controls version 6 (manifest)" 'module=[^
 ]*common-controls[^
 ]*_6\.[^
