@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -230,7 +231,9 @@ public:
     Scanner(std::string_view document, const ICodePage& codePage)
         : begin_(document.data()), end_(document.data() + document.size()), codePage_(codePage) {}
 
-    void Run();
+    // Offset: how the open elements' names are remembered, as offsets into the document; the
+    // narrowest type that holds the document's size keeps deep nesting cheap.
+    template <class Offset> void Run();
 
     std::array<Found, kSettingCount> found{};
     bool declaresUtf8 = false;
@@ -315,10 +318,10 @@ void Scanner::Closing(std::size_t depth) {
     }
 }
 
-void Scanner::Run() {
+template <class Offset> void Scanner::Run() {
     const char* const end = end_;
     const char* p = begin_;
-    std::vector<const char*> open; // the names of the open elements, innermost last
+    std::vector<Offset> open; // where the names of the open elements start, innermost last
     bool rootSeen = false;
     bool inRoot = false;
 
@@ -335,7 +338,7 @@ void Scanner::Run() {
         p = lt + 1;
         if (p == end) {
             if (!open.empty())
-                Fail(kMissingDataAfterLt, NameAt(open.back(), end));
+                Fail(kMissingDataAfterLt, NameAt(begin_ + open.back(), end));
             Fail(kMissingElementName);
         }
 
@@ -348,7 +351,7 @@ void Scanner::Run() {
                 const std::string_view own = gt ? Trim(p, gt) : NameAt(Trim(p, end).data(), end);
                 Fail(gt ? kIncorrectCloseTag : kMissingGtInCloseTag, own);
             }
-            const char* openName = open.back();
+            const char* openName = begin_ + open.back();
             if (!gt)
                 Fail(kMissingGtInCloseTag, NameAt(openName, end));
             const std::string_view name = Trim(p, gt);
@@ -427,7 +430,7 @@ void Scanner::Run() {
                 TestSetting(name, q + 1, selfClosing, open.size() + 1);
             }
             if (!selfClosing)
-                open.push_back(nameBegin);
+                open.push_back(static_cast<Offset>(nameBegin - begin_));
             p = q + 1;
             break;
         }
@@ -435,7 +438,7 @@ void Scanner::Run() {
     }
 
     if (!open.empty())
-        Fail(kMissingCloseTag, NameAt(open.back(), end));
+        Fail(kMissingCloseTag, NameAt(begin_ + open.back(), end));
     if (!rootSeen)
         Fail(kNoRoot);
 }
@@ -471,7 +474,10 @@ Settings ReadSettings(std::string_view fileBytes, const ICodePage& codePage) {
     }
 
     Scanner scanner(document, codePage);
-    scanner.Run();
+    if (document.size() <= UINT32_MAX)
+        scanner.Run<std::uint32_t>();
+    else
+        scanner.Run<std::size_t>();
     utf8 = utf8 || scanner.declaresUtf8;
 
     // The values, in order; the first setting missing or not convertible ends the reading.
