@@ -875,6 +875,9 @@ private:
             return 0;
         case WM_DESTROY:
             Log("stage destroyed");
+            if (hwnd == stage_)
+                stage_ = nullptr; // the container destroyed its window, and ours with it
+            SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
             break;
         default:
             if (message == kStepMessage) {
