@@ -37,9 +37,10 @@ TMainWindowGtk::TMainWindowGtk(const IScreen& screen)
     gtk_window_set_title(window, layout::kCaption);
     gtk_window_set_resizable(window, TRUE);
     gtk_window_set_default_size(window, layout::kClientWidth, layout::kClientHeight);
-    gtk_style_context_add_provider(gtk_widget_get_style_context(FWindow.get()),
-                                   GTK_STYLE_PROVIDER(FCss.get()),
-                                   GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+    // One style sheet for the window and its panel, scoped to this window by its name.
+    gtk_style_context_add_provider_for_screen(gtk_widget_get_screen(FWindow.get()),
+                                              GTK_STYLE_PROVIDER(FCss.get()),
+                                              GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
     SetColor(-16777201); // the button face, as the form is laid out
 
     FClient = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
@@ -98,9 +99,15 @@ void TMainWindowGtk::SetCaption(const std::string& caption) {
 void TMainWindowGtk::SetColor(TColor color) {
     std::uint32_t bgr =
         color < 0 ? FScreen.SystemColor(color & 0xFF) : static_cast<std::uint32_t>(color);
-    char css[96];
-    std::snprintf(css, sizeof css, "#malvesta-main { background-color: #%02x%02x%02x; }",
-                  bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF);
+    char css[384];
+    std::snprintf(css, sizeof css,
+                  "#malvesta-main { background-color: #%02x%02x%02x; }\n"
+                  "#malvesta-main label, #malvesta-main button { font-family: %s, sans-serif; "
+                  "font-size: %dpx; }\n"
+                  // The buttons keep their laid-out height.
+                  "#malvesta-main button { min-height: 0; padding-top: 0; padding-bottom: 0; }",
+                  bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF, layout::kFontFace,
+                  -layout::kFontHeight);
     gtk_css_provider_load_from_data(FCss.get(), css, -1, nullptr);
 }
 

@@ -216,17 +216,16 @@ TRuffleControl::TRuffleControl(const RuffleHost& host)
                           g_signal_connect(FContent.get(), "script-message-received::malvesta",
                                            G_CALLBACK(OnMessage), this));
 
-    WebKitSettings* settings = webkit_settings_new_with_settings(
+    unique_gobject<WebKitSettings> settings(webkit_settings_new_with_settings(
         "enable-javascript", TRUE, "enable-webgl", TRUE, "enable-developer-extras", FALSE,
         "enable-write-console-messages-to-stdout", FALSE, "enable-page-cache", FALSE,
         "media-playback-requires-user-gesture", FALSE,
         // window.open from the movie reaches the create signal, which refuses it.
         "javascript-can-open-windows-automatically", TRUE, "allow-file-access-from-file-urls",
-        FALSE, "allow-universal-access-from-file-urls", FALSE, nullptr);
+        FALSE, "allow-universal-access-from-file-urls", FALSE, nullptr));
     GtkWidget* view = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", FContext.get(),
                                               "user-content-manager", FContent.get(), "settings",
-                                              settings, nullptr));
-    g_object_unref(settings); // the view holds its own reference
+                                              settings.get(), nullptr));
     FView = SinkObject(WEBKIT_WEB_VIEW(view));
     if (!FView)
         throw std::runtime_error("WebKit cannot create a web view");

@@ -89,9 +89,10 @@ MOVIES = {
         [],
         [("fscommand", "save", "after script"), ("stop",)],
     ],
-    # Asks for a web address in the page's own frame, then saves.
+    # Asks for web addresses in the page's own frame and in a new window, then saves.
     "weblink": [
         [("geturl", "https://quiz.example.test/next?a=1", "_self")],
+        [("geturl", "http://quiz.example.test/new", "_blank")],
         [],
         [("fscommand", "save", "still here"), ("stop",)],
     ],

@@ -274,6 +274,9 @@ echo "== web addresses open in the desktop's browser"
 start "$work/pub/Web.exe"
 check "the movie's page stays and goes on" answer_save "$pid" "$work/out/web.qresult"
 check "the address went to the default handler" opened_has "https://quiz.example.test/next?a=1"
+check "so did the one for a new window" opened_has "http://quiz.example.test/new"
+check "and no second window opened" \
+    [ "$(xdotool search --all --onlyvisible --pid "$pid" --name . 2>/dev/null | wc -l)" -eq 1 ]
 stop "$pid"
 start "$work/pub/Open.exe"
 check "action 1 closes the player" wait_exit "$pid" 30
@@ -282,9 +285,31 @@ check "after opening its target with the default handler" opened_has "https://qu
 echo "== commands wait while a save dialog is open"
 start "$work/pub/Burst.exe"
 check "the first save" answer_save "$pid" "$work/out/one.qresult"
-check "then the second" answer_save "$pid" "$work/out/two.qresult"
-check "each file holds its own text" \
-    bash -c "[ \"\$(cat '$work/out/one.qresult')\" = '$(b64 one)' ] && [ \"\$(cat '$work/out/two.qresult')\" = '$(b64 two)' ]"
+check "holds its text" file_is "$work/out/one.qresult" "$(b64 one)"
+# The second goes to the same name: the dialog asks before replacing the file.
+dialog=$(find_window "$pid" "Save As" 20)
+sleep 0.3
+xdotool windowfocus --sync "$dialog" 2>/dev/null
+xdotool key --clearmodifiers ctrl+a
+xdotool type --delay 5 "$work/out/one.qresult"
+xdotool key --clearmodifiers Return
+prompt=
+deadline=$((SECONDS + 10))
+while [ -z "$prompt" ] && [ $SECONDS -lt $deadline ]; do
+    prompt=$(xdotool search --all --onlyvisible --pid "$pid" --class . 2>/dev/null | while read -r w; do
+        [ -z "$(xdotool getwindowname "$w")" ] && echo "$w"; done | head -1)
+    sleep 0.1
+done
+check "then the second, which asks before replacing an existing file" [ -n "$prompt" ]
+check "and has not replaced it yet" file_is "$work/out/one.qresult" "$(b64 one)"
+if [ -n "$prompt" ]; then
+    sleep 0.3
+    xdotool windowfocus --sync "$prompt" 2>/dev/null
+    xdotool key --clearmodifiers Return # Replace is the default answer
+fi
+deadline=$((SECONDS + 10))
+until file_is "$work/out/one.qresult" "$(b64 two)" || [ $SECONDS -ge $deadline ]; do sleep 0.1; done
+check "once confirmed the file holds the second text" file_is "$work/out/one.qresult" "$(b64 two)"
 stop "$pid"
 
 echo "== full screen and Escape"
