@@ -69,10 +69,6 @@ RECT OuterForClient(HWND window, int width, int height) {
 TMainWindow::TMainWindow(HINSTANCE instance, IErrorReporter& errors)
     : FInstance(instance), FErrors(errors) {
     RegisterClasses(instance, &WindowProc, &PanelProc);
-    FFont.reset(::CreateFontW(layout::kFontHeight, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE,
-                              DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
-                              DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE,
-                              AnsiToWide(layout::kFontFace).c_str()));
     SetColor(kButtonFace);
     RECT outer{0, 0, layout::kClientWidth, layout::kClientHeight};
     ::AdjustWindowRectEx(&outer, kSizeableStyle, FALSE, kExStyle);
@@ -82,8 +78,6 @@ TMainWindow::TMainWindow(HINSTANCE instance, IErrorReporter& errors)
                                     outer.bottom - outer.top, nullptr, nullptr, instance, this);
     if (!window)
         RaiseLastWin32Error(__builtin_return_address(0));
-    ::SendMessageW(window, WM_SETFONT, reinterpret_cast<WPARAM>(FFont.get()), FALSE);
-    CreateInstallPanel();
 }
 
 TMainWindow::~TMainWindow() {
@@ -92,8 +86,18 @@ TMainWindow::~TMainWindow() {
     FWindow.reset();
 }
 
+void TMainWindow::RealizeInstallPanel() {
+    if (!FPanelFreed && !FPanel)
+        CreateInstallPanel();
+}
+
 void TMainWindow::CreateInstallPanel() {
     using namespace layout;
+    // The form's font; only the panel's label and buttons show text in it.
+    FFont.reset(::CreateFontW(kFontHeight, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
+                              OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+                              DEFAULT_PITCH | FF_DONTCARE, AnsiToWide(kFontFace).c_str()));
+    ::SendMessageW(FWindow.get(), WM_SETFONT, reinterpret_cast<WPARAM>(FFont.get()), FALSE);
     HWND panel = ::CreateWindowExW(WS_EX_CONTROLPARENT, kPanelClass, L"",
                                    WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, kInstallPanel.left,
                                    kInstallPanel.top, kInstallPanel.width, kInstallPanel.height,
@@ -336,6 +340,7 @@ void TMainWindow::SetColor(TColor color) {
 }
 
 void TMainWindow::FreeInstallPanel() {
+    FPanelFreed = true;
     if (!FPanel)
         return;
     if (FFocus && (FFocus == FPanel.get() || ::IsChild(FPanel.get(), FFocus)))

@@ -21,8 +21,7 @@ inline constexpr int kRestartButtonId = 102;
 
 class TMainWindow final : public IMainWindow {
 public:
-    // Creates the hidden main window with its install panel. Throws EOleError (kind EOSError)
-    // when the window cannot be made.
+    // Creates the hidden main window. Throws EOleError (kind EOSError) when it cannot be made.
     TMainWindow(HINSTANCE instance, IErrorReporter& errors);
     ~TMainWindow() override;
     TMainWindow(const TMainWindow&) = delete;
@@ -38,6 +37,10 @@ public:
     // The colour the client area is painted with, as 0x00BBGGRR.
     COLORREF PaintColor() const noexcept { return FPaintColor; }
 
+    // The install panel with its label and buttons belongs to the window until the player
+    // control exists. Since nothing of the window is seen before its first show, the panel is
+    // made only then, and only when the creation handler has not freed it.
+    void RealizeInstallPanel();
     // The first show, with the starter's show request; the focus goes to the first control.
     void Show(int showCommand);
     // Gives the focus to this child (the player control once active).
@@ -85,6 +88,7 @@ private:
     HWND FInstallButton = nullptr;
     HWND FRestartButton = nullptr;
     HWND FFocus = nullptr; // the child that gets the focus when the window is activated
+    bool FPanelFreed = false;
     bool FKeyPreview = false;
     bool FDoubleBuffered = false;
 };

@@ -10,8 +10,10 @@
 #include "platform/CodePage.h"
 #include "platform/FileSystem.h"
 
-#include <ole2.h>
 #include <windows.h>
+
+#include <commctrl.h>
+#include <ole2.h>
 
 #include <exception>
 #include <memory>
@@ -48,6 +50,10 @@ private:
 };
 
 int RunPlayer(HINSTANCE instance, int showCommand) {
+    // Version 6 of the common controls, as the manifest asks, for the panel's label and buttons
+    // and the dialogs.
+    const INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES};
+    ::InitCommonControlsEx(&controls);
     TWinErrorReporter errors;
     TMainWindow window(instance, errors);
     TReleaseQueue releases(window.Handle(), WM_MALVESTA_RELEASE);
@@ -75,6 +81,7 @@ int RunPlayer(HINSTANCE instance, int showCommand) {
     TFormLink link(window, form);
 
     form.FormCreate();
+    window.RealizeInstallPanel();
     form.PlaceCentered();
 
     // The first show. A control that exists but cannot be activated inside the window is

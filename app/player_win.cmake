@@ -1,6 +1,7 @@
 # The Windows player malvesta.exe: the Win32 front (app/*_win.cpp), the Flash Player control host
 # (flash/*_win.cpp), the shell and dialogs (platform/Shell_win.cpp, platform/Dialogs_win.cpp) and
-# the resources (icon, string table, manifest), over the portable core.
+# the resources (icon, string table, manifest), over the portable core. shell32 and comdlg32 are
+# loaded on first use (app/SystemLibrary_win.*), so a start-up loads neither.
 enable_language(RC)
 
 # The control host and the front's helpers, shared with the unit tests that run under Wine.
@@ -12,16 +13,17 @@ add_library(malvesta_front_win STATIC
     ${PROJECT_SOURCE_DIR}/platform/Dialogs_win.cpp
     ${CMAKE_CURRENT_LIST_DIR}/MainWindow_win.cpp
     ${CMAKE_CURRENT_LIST_DIR}/Resources_win.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/SystemLibrary_win.cpp
 )
 target_link_libraries(malvesta_front_win
-    PUBLIC malvesta_core malvesta_system ole32 oleaut32 uuid comctl32 comdlg32 shell32 user32 gdi32
+    PUBLIC malvesta_core malvesta_system ole32 oleaut32 uuid user32 gdi32
     PRIVATE malvesta_warnings)
 
 add_executable(malvesta WIN32
     ${CMAKE_CURRENT_LIST_DIR}/main_win.cpp
     ${PROJECT_SOURCE_DIR}/resources/malvesta.rc
 )
-target_link_libraries(malvesta PRIVATE malvesta_front_win malvesta_warnings)
+target_link_libraries(malvesta PRIVATE malvesta_front_win comctl32 malvesta_warnings)
 set_target_properties(malvesta PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
 # Stripped in release builds; one file that needs only the system's DLLs.
 target_link_options(malvesta PRIVATE -static -mwindows $<$<CONFIG:MinSizeRel,Release>:-s>)

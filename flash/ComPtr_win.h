@@ -2,8 +2,9 @@
 // TComPtr: a move-only owner of one COM interface reference. Copies are explicit (Copy), so
 // every AddRef has exactly one Release.
 
-#include <unknwn.h>
 #include <windows.h>
+
+#include <unknwn.h>
 
 #include <utility>
 

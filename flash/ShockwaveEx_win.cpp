@@ -3,15 +3,19 @@
 #include "app/ErrorReport.h"
 #include "flash/OleAutomation_win.h"
 
-#include <commctrl.h>
-
 #include <exception>
 
 namespace malvesta::win {
 
 namespace {
-constexpr UINT_PTR kSubclassId = 0x4D46; // one subclass of ours per control window
+// The control's window carries the filter and the procedure it had before as window properties.
+constexpr const wchar_t* kFilterProp = L"Malvesta.TShockwaveFlashEx";
+constexpr const wchar_t* kOriginalProp = L"Malvesta.TShockwaveFlashEx.WindowProc";
+
+WNDPROC OriginalProc(HWND window) {
+    return reinterpret_cast<WNDPROC>(::GetPropW(window, kOriginalProp));
 }
+} // namespace
 
 MouseMessage MouseMessageOf(UINT message) {
     switch (message) {
@@ -47,32 +51,58 @@ TShockwaveFlashEx::~TShockwaveFlashEx() {
 void TShockwaveFlashEx::Activated(HWND controlWindow) {
     if (!controlWindow)
         return;
-    if (!::SetWindowSubclass(controlWindow, &SubclassProc, kSubclassId,
-                             reinterpret_cast<DWORD_PTR>(this)))
+    if (!::SetPropW(controlWindow, kFilterProp, this))
         RaiseLastWin32Error(__builtin_return_address(0));
+    ::SetLastError(0);
+    const LONG_PTR original = ::GetWindowLongPtrW(controlWindow, GWLP_WNDPROC);
+    if (!original ||
+        !::SetPropW(controlWindow, kOriginalProp, reinterpret_cast<HANDLE>(original))) {
+        ::RemovePropW(controlWindow, kFilterProp);
+        RaiseLastWin32Error(__builtin_return_address(0));
+    }
+    ::SetWindowLongPtrW(controlWindow, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&SubclassProc));
     FSubclassed = controlWindow;
 }
 
 void TShockwaveFlashEx::Unsubclass() noexcept {
-    if (FSubclassed) {
-        ::RemoveWindowSubclass(FSubclassed, &SubclassProc, kSubclassId);
-        FSubclassed = nullptr;
+    HWND window = std::exchange(FSubclassed, nullptr);
+    if (!window)
+        return;
+    ::RemovePropW(window, kFilterProp);
+    // Put the old procedure back only while ours is the outermost; otherwise ours stays in the
+    // chain and just hands every message on.
+    const auto current = reinterpret_cast<WNDPROC>(::GetWindowLongPtrW(window, GWLP_WNDPROC));
+    if (current == &SubclassProc) {
+        ::SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(OriginalProc(window)));
+        ::RemovePropW(window, kOriginalProp);
     }
 }
 
 LRESULT CALLBACK TShockwaveFlashEx::SubclassProc(HWND window, UINT message, WPARAM wParam,
-                                                 LPARAM lParam, UINT_PTR, DWORD_PTR self) {
-    return reinterpret_cast<TShockwaveFlashEx*>(self)->WindowProc(window, message, wParam, lParam);
+                                                 LPARAM lParam) {
+    const WNDPROC original = OriginalProc(window);
+    auto* self = static_cast<TShockwaveFlashEx*>(::GetPropW(window, kFilterProp));
+    if (message == WM_NCDESTROY) {
+        if (self)
+            self->Unsubclass();
+        ::RemovePropW(window, kOriginalProp);
+        return original ? ::CallWindowProcW(original, window, message, wParam, lParam)
+                        : ::DefWindowProcW(window, message, wParam, lParam);
+    }
+    if (!self)
+        return original ? ::CallWindowProcW(original, window, message, wParam, lParam)
+                        : ::DefWindowProcW(window, message, wParam, lParam);
+    return self->WindowProc(window, message, wParam, lParam);
 }
 
 LRESULT TShockwaveFlashEx::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == WM_NCDESTROY) {
-        Unsubclass();
-        return ::DefSubclassProc(window, message, wParam, lParam);
-    }
+    const WNDPROC original = OriginalProc(window);
+    const auto inherited = [&] {
+        return ::CallWindowProcW(original, window, message, wParam, lParam);
+    };
     const MouseMessage mouse = MouseMessageOf(message);
     if (mouse == MouseMessage::Other)
-        return ::DefSubclassProc(window, message, wParam, lParam);
+        return inherited();
 
     if (mouse == MouseMessage::Move && !FTrackingLeave) {
         TRACKMOUSEEVENT track{sizeof track, TME_LEAVE, window, 0};
@@ -91,7 +121,7 @@ LRESULT TShockwaveFlashEx::WindowProc(HWND window, UINT message, WPARAM wParam, 
     }
     if (verdict == FilterVerdict::Withhold)
         return 0;
-    return ::DefSubclassProc(window, message, wParam, lParam);
+    return inherited();
 }
 
 } // namespace malvesta::win

@@ -1,6 +1,7 @@
 #pragma once
 // TShockwaveFlashEx: the player control with the mouse filter in front of its window. Once the
-// control is active its window is subclassed; the five filtered mouse messages and the
+// control is active its window is subclassed (its window procedure replaced, the old one called
+// for everything the filter passes on); the five filtered mouse messages and the
 // mouse-leave notification go through TMouseFilter before the control sees them.
 
 #include "flash/ShockwaveEx.h"
@@ -29,8 +30,7 @@ protected:
     void Activated(HWND controlWindow) override;
 
 private:
-    static LRESULT CALLBACK SubclassProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
-                                         UINT_PTR id, DWORD_PTR self);
+    static LRESULT CALLBACK SubclassProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     LRESULT WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     void Unsubclass() noexcept;
 

@@ -7,8 +7,9 @@
 #include "flash/ComPtr_win.h"
 #include "flash/FlashControl.h"
 
-#include <ole2.h>
 #include <windows.h>
+
+#include <ole2.h>
 
 #include <memory>
 #include <vector>

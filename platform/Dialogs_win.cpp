@@ -2,6 +2,9 @@
 
 #include "app/AnsiText_win.h"
 #include "app/Front_win.h"
+#include "app/SystemLibrary_win.h"
+
+#include "flash/OleAutomation_win.h"
 
 #include <commdlg.h>
 
@@ -20,6 +23,9 @@ std::wstring DialogFilter(std::wstring_view filter) {
 }
 
 namespace {
+// comdlg32 is loaded when the first dialog is shown.
+using GetSaveFileNameFn = BOOL(WINAPI*)(LPOPENFILENAMEW);
+
 HWND MessageOwner(HWND mainWindow) {
     HWND active = ::GetActiveWindow();
     return active ? active : mainWindow;
@@ -51,7 +57,11 @@ std::optional<std::string> TWinDialogs::ExecuteSave(const SaveDialogRequest& req
         ofn.Flags |= OFN_HIDEREADONLY;
     if (request.sizeable)
         ofn.Flags |= OFN_ENABLESIZING;
-    if (!::GetSaveFileNameW(&ofn))
+    const auto getSaveFileName =
+        SystemFunction<GetSaveFileNameFn>(L"comdlg32.dll", "GetSaveFileNameW");
+    if (!getSaveFileName)
+        RaiseLastWin32Error(__builtin_return_address(0));
+    if (!getSaveFileName(&ofn))
         return std::nullopt;
     return WideToAnsi(file.data());
 }

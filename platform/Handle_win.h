@@ -2,8 +2,9 @@
 // Move-only owners of Win32 handles: each owner closes its handle exactly once, whichever way
 // the scope that holds it is left.
 
-#include <objbase.h>
 #include <windows.h>
+
+#include <objbase.h>
 
 #include <utility>
 

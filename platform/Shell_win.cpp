@@ -2,6 +2,7 @@
 
 #include "app/AnsiText_win.h"
 #include "app/Front_win.h"
+#include "app/SystemLibrary_win.h"
 #include "platform/Handle_win.h"
 
 #include <shellapi.h>
@@ -9,22 +10,38 @@
 
 namespace malvesta::win {
 
+namespace {
+// shell32 is loaded when first needed: most runs never ask the shell anything.
+constexpr const wchar_t* kShell32 = L"shell32.dll";
+using ShellExecuteFn = HINSTANCE(WINAPI*)(HWND, LPCWSTR, LPCWSTR, LPCWSTR, LPCWSTR, INT);
+using GetSpecialFolderLocationFn = HRESULT(WINAPI*)(HWND, int, PIDLIST_ABSOLUTE*);
+using GetPathFromIDListFn = BOOL(WINAPI*)(PCIDLIST_ABSOLUTE, LPWSTR);
+} // namespace
+
 void TWinShell::Open(const std::string& file, const std::string& parameters, ShowCommand show) {
     const std::wstring wideFile = AnsiToWide(file);
     const std::wstring wideParameters = AnsiToWide(parameters);
+    const auto shellExecute = SystemFunction<ShellExecuteFn>(kShell32, "ShellExecuteW");
+    if (!shellExecute)
+        return;
     // The shell's answer is not examined.
-    ::ShellExecuteW(nullptr, L"open", wideFile.c_str(),
-                    wideParameters.empty() ? nullptr : wideParameters.c_str(), nullptr,
-                    show == ShowCommand::Normal ? SW_SHOWNORMAL : SW_SHOW);
+    shellExecute(nullptr, L"open", wideFile.c_str(),
+                 wideParameters.empty() ? nullptr : wideParameters.c_str(), nullptr,
+                 show == ShowCommand::Normal ? SW_SHOWNORMAL : SW_SHOW);
 }
 
 std::string TWinShell::SpecialFolderPath(SpecialFolder folder) {
     const int csidl = folder == SpecialFolder::AppData ? CSIDL_APPDATA : CSIDL_DESKTOPDIRECTORY;
+    const auto location =
+        SystemFunction<GetSpecialFolderLocationFn>(kShell32, "SHGetSpecialFolderLocation");
+    const auto pathFromList = SystemFunction<GetPathFromIDListFn>(kShell32, "SHGetPathFromIDListW");
+    if (!location || !pathFromList)
+        return {};
     TUniqueCoTaskMem<ITEMIDLIST> list;
-    if (FAILED(::SHGetSpecialFolderLocation(nullptr, csidl, list.put())) || !list)
+    if (FAILED(location(nullptr, csidl, list.put())) || !list)
         return {};
     wchar_t path[MAX_PATH];
-    if (!::SHGetPathFromIDListW(list.get(), path))
+    if (!pathFromList(list.get(), path))
         return {};
     return WideToAnsi(path);
 }

@@ -1,0 +1,29 @@
+#pragma once
+// System DLLs that the player needs only on some paths (the shell, the common dialogs) are
+// loaded on first use instead of at start-up, from the system folder only.
+
+#include "platform/Handle_win.h"
+
+#include <windows.h>
+
+namespace malvesta::win {
+
+struct TModuleTraits {
+    using Type = HMODULE;
+    static Type Invalid() noexcept { return nullptr; }
+    static void Close(Type h) noexcept { ::FreeLibrary(h); }
+};
+using TUniqueModule = TUniqueAny<TModuleTraits>;
+
+// The system DLL of that file name (e.g. L"shell32.dll"), loaded from the system folder on
+// first use and kept until the process ends; nullptr when it cannot be loaded.
+HMODULE SystemLibrary(const wchar_t* fileName);
+
+// The function of that name in the system DLL, or nullptr.
+template <class Fn> Fn SystemFunction(const wchar_t* fileName, const char* name) {
+    HMODULE module = SystemLibrary(fileName);
+    return module ? reinterpret_cast<Fn>(reinterpret_cast<void*>(::GetProcAddress(module, name)))
+                  : nullptr;
+}
+
+} // namespace malvesta::win
