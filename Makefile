@@ -3,7 +3,7 @@ JOBS ?= $(shell nproc)
 export CTEST_PARALLEL_LEVEL := $(JOBS)
 
 .PHONY: all build demo inspect-demo demo-wine check check-native check-asan check-windows check-wine-e2e \
-        check-linux-e2e bench format clean
+        check-linux-e2e bench bench-ruffle format clean
 
 all: build
 
@@ -42,6 +42,12 @@ check-wine-e2e: check-windows
 
 check-linux-e2e: check-native
 	@if [ -x tests/linux/run.sh ]; then tests/linux/run.sh build/linux-debug; else echo "no Linux scenarios yet"; fi
+
+# Start-up and memory of the Linux player against Chromium headless on the same Ruffle page
+# (needs Debian's chromium, which setup does not install).
+bench-ruffle:
+	cmake --preset linux-release >/dev/null && cmake --build --preset linux-release -j$(JOBS) --target malvesta
+	bench/ruffle_startup.sh build/linux-release
 
 bench:
 	cmake --preset linux-release >/dev/null && cmake --build --preset linux-release -j$(JOBS)

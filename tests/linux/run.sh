@@ -339,7 +339,7 @@ check "Install Flash opens the download page" opened_has "https://get.adobe.com/
 check "and the window stays" kill -0 "$pid"
 xdotool mousemove --window "$win" 100 123 click 1 # Restart at (8+32, 8+103)
 check "Restart ends this player" wait_exit "$pid" 10
-new=$(xdotool search --sync --onlyvisible --name '^Malvesta$' getwindowpid 2>/dev/null | head -1)
+new=$(timeout 15 xdotool search --sync --onlyvisible --name '^Malvesta$' getwindowpid 2>/dev/null | head -1)
 check "after starting a new one" [ -n "$new" ] && [ "$new" != "$pid" ]
 [ -n "$new" ] && player_pids+=("$new") && stop "$new"
 
