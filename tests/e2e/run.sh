@@ -51,6 +51,35 @@ fail() {
     FAILS+=("$1")
 }
 
+# settle SECS EXPECTED CMD...: runs CMD until it prints EXPECTED or SECS pass; prints the last
+# output. Waits on what the user would see instead of sleeping a fixed time.
+settle() {
+    local secs=$1 want=$2 out end
+    shift 2
+    end=$(($(date +%s%N) + secs * 1000000000))
+    while :; do
+        out=$("$@")
+        [ "$out" == "$want" ] && break
+        [ "$(date +%s%N)" -ge "$end" ] && break
+        sleep 0.1
+    done
+    echo "$out"
+}
+settle_re() { # SECS REGEX CMD...: likewise, until the output matches REGEX
+    local secs=$1 re=$2 out end
+    shift 2
+    end=$(($(date +%s%N) + secs * 1000000000))
+    while :; do
+        out=$("$@")
+        [[ "$out" =~ $re ]] && break
+        [ "$(date +%s%N)" -ge "$end" ] && break
+        sleep 0.1
+    done
+    echo "$out"
+}
+standin_log() { tr '\n' ' ' <"$PKG/standin.log"; }
+recorder_log() { cat "$PKG/recorder.log" 2>/dev/null; }
+
 # Driver output as an associative array K: parse "key=value" lines.
 declare -A K
 parse() {
@@ -191,7 +220,15 @@ check_centred() { # the parsed window is centred on the 1280 x 1024 screen
 
 press_escape() {
     driver key --exe "$EXE" --not-class '#32770' --vk 27 --mode "${ESC_MODE:-input}" | sed 's/^/    /'
-    sleep 0.4
+    sleep 0.2
+}
+await_window() { # KEY VALUE: re-reads the main window until KEY has VALUE (3 s at most)
+    local i
+    for ((i = 0; i < 15; i++)); do
+        main_window 2000 >/dev/null
+        [ "$(k "$1")" == "$2" ] && return
+        sleep 0.1
+    done
 }
 
 # ---------------------------------------------------------------------------------------------
@@ -223,7 +260,7 @@ scenario_no_control_install_panel() {
     check "no control was created" "" "$(grep -c . "$PKG/standin.log" | grep -v '^0$')"
     local face
     face=$(driver syscolor 15 | sed -n 's/^rgb=//p')
-    check "panel colour is the button face" "$face" "$(client_pixel 400 400)"
+    check "panel colour is the button face" "$face" "$(settle 3 "$face" client_pixel 400 400)"
     stop_player
     e2e_register
 }
@@ -239,8 +276,7 @@ scenario_complete_package() {
     check "client size" "800x600" "$(k client)"
     check "sizeable caption" "1 1" "$(k caption) $(k sizeable)"
     check_centred
-    sleep 0.3
-    check "movie background shows the configured red" "ff0000" "$(client_pixel 400 300)"
+    check "movie background shows the configured red" "ff0000" "$(settle 3 ff0000 client_pixel 400 300)"
     local expected
     expected="put Menu false vt=11
 put BackgroundColor 0xFF0000 vt=3
@@ -306,8 +342,7 @@ scenario_incomplete_package() {
         check "$variant: caption" "Malvesta" "$(k title)"
         check "$variant: client size" "600x468" "$(k client)"
         check "$variant: windowed" "1" "$(k caption)"
-        sleep 0.3
-        check "$variant: empty white player" "ffffff" "$(client_pixel 300 234)"
+        check "$variant: empty white player" "ffffff" "$(settle 3 ffffff client_pixel 300 234)"
         check "$variant: no message box" "0" "$(driver msgbox --exe "$EXE" --timeout 600 | sed -n 's/^found=//p')"
         check "$variant: no movie given to the control" "put Menu false vt=11" "$(calls)"
         stop_player
@@ -356,8 +391,7 @@ scenario_settings_stop_early() {
     check "caption read before the stop" "Early stop" "$(k title)"
     check "size read before the stop" "700x500" "$(k client)"
     check "full screen after the stop keeps its default" "1 1" "$(k caption) $(k sizeable)"
-    sleep 0.3
-    check "colour after the stop keeps its default (black)" "000000" "$(client_pixel 350 250)"
+    check "colour after the stop keeps its default (black)" "000000" "$(settle 3 000000 client_pixel 350 250)"
     check_re "background colour sent as black" 'put BackgroundColor 0x000000' "$(calls)"
     check_re "movie still loaded and played" 'call Play' "$(calls)"
     stop_player
@@ -433,8 +467,7 @@ scenario_settings_values() {
     check "fullscreen Yes means windowed" "500x400 1" "$(k client) $(k caption)"
     local face
     face=$(driver syscolor 15 | sed -n 's/^rgb=//p')
-    sleep 0.3
-    check "system colour 15 on screen" "$face" "$(client_pixel 250 200)"
+    check "system colour 15 on screen" "$face" "$(settle 3 "$face" client_pixel 250 200)"
     check_re "system colour 15 as the movie background" "put BackgroundColor 0x${face^^} " "$(calls)"
     check "LocalWithNetworking YES registers the movie" "$(trust_path_of | bytes)" "$(file_bytes "$TRUST_DIR/vosker.cfg")"
     stop_player
@@ -480,11 +513,12 @@ file_bytes() { if [ -f "$1" ]; then bytes <"$1"; else echo missing; fi; }
 save_as() { # NAME PRESS: waits for the save dialog, types NAME (unless empty), presses PRESS
     local extra=()
     [ -n "$1" ] && extra=(--name "$1")
-    if ! driver savedlg --exe "$EXE" --timeout 10000 "${extra[@]}" --press "$2" >/dev/null; then
+    local out
+    if ! out=$(driver savedlg --exe "$EXE" --timeout 10000 "${extra[@]}" --press "$2"); then
         fail "no save dialog for [$1]"
         return 1
     fi
-    sleep 0.4
+    driver gone --hwnd "$(sed -n 's/^hwnd=//p' <<<"$out")" --any --timeout 5000 >/dev/null
 }
 
 scenario_save_result() {
@@ -507,15 +541,20 @@ scenario_save_result() {
     check "starts in the desktop folder" '"Desktop"' "$(k folder)"
     check "sizeable dialog without the read-only box" "1 hidden" "$(k sizeable) $(k readonly_box)"
     check "player window disabled while the dialog is open" "0" "$(k owner_enabled)"
+    local want
     save_as "" save || return
+    want=$(b64_cp1252 'Score: 7/10 caf\xe9' | bytes)
     check "result file holds exactly the Base64 of the ANSI text" \
-        "$(b64_cp1252 'Score: 7/10 caf\xe9' | bytes)" "$(file_bytes "$DESKTOP/Quiz1_report.qresult")"
+        "$want" "$(settle 5 "$want" file_bytes "$DESKTOP/Quiz1_report.qresult")"
     save_as myresult save || return
-    check "typed name gets .qresult" "$(b64_cp1252 second | bytes)" "$(file_bytes "$DESKTOP/myresult.qresult")"
+    want=$(b64_cp1252 second | bytes)
+    check "typed name gets .qresult" "$want" "$(settle 5 "$want" file_bytes "$DESKTOP/myresult.qresult")"
     save_as upper.QRESULT save || return
-    check "a name ending in .QRESULT stays as it is" "$(b64_cp1252 ab | bytes) missing" \
-        "$(file_bytes "$DESKTOP/upper.QRESULT") $(file_bytes "$DESKTOP/upper.QRESULT.qresult")"
+    want=$(b64_cp1252 ab | bytes)
+    check "a name ending in .QRESULT stays as it is" "$want missing" \
+        "$(settle 5 "$want" file_bytes "$DESKTOP/upper.QRESULT") $(file_bytes "$DESKTOP/upper.QRESULT.qresult")"
     save_as notes.txt save || return
+    settle 5 yes sh -c "[ -e '$DESKTOP/notes.txt.qresult' ] && echo yes" >/dev/null
     check "an empty result in notes.txt.qresult" "0 missing" \
         "$(stat -c %s "$DESKTOP/notes.txt.qresult" 2>/dev/null) $(file_bytes "$DESKTOP/notes.txt")"
     local before
@@ -542,15 +581,14 @@ scenario_save_result() {
     if [ -n "$prompt" ]; then
         driver msgbox --hwnd "$prompt" | sed 's/^/    /'
         driver click --hwnd "$prompt" --text Yes >/dev/null
-        sleep 0.5
-        check "overwrite confirmed replaces the file" "$(b64_cp1252 replaced | bytes)" \
-            "$(file_bytes "$DESKTOP/Quiz1_report.qresult")"
+        want=$(b64_cp1252 replaced | bytes)
+        check "overwrite confirmed replaces the file" "$want" \
+            "$(settle 5 "$want" file_bytes "$DESKTOP/Quiz1_report.qresult")"
     else
         fail "no overwrite prompt"
         save_as "" cancel
     fi
-    sleep 0.4
-    check_re "every save returned to the movie" 'script end' "$(cat "$PKG/standin.log")"
+    check_re "every save returned to the movie" 'script end' "$(settle_re 5 'script end' standin_log)"
     stop_player
 }
 
@@ -560,8 +598,7 @@ scenario_action_load_movie() {
     package
     start
     main_window || { fail "no main window"; return; }
-    sleep 1
-    check_re "script ran" 'script end' "$(cat "$PKG/standin.log")"
+    check_re "script ran" 'script end' "$(settle_re 5 'script end' standin_log)"
     local expected
     expected="put Menu false vt=11
 put BackgroundColor 0xFFFFFF vt=3
@@ -590,9 +627,8 @@ scenario_action_movie_refused() {
     else
         fail "no error report"
     fi
-    sleep 0.5
-    check_re "the movie went on after the report" 'put Movie refused fired id=150 hr=0x00000000 .*script end' \
-        "$(tr '\n' ' ' <"$PKG/standin.log")"
+    local re='put Movie refused fired id=150 hr=0x00000000 .*script end'
+    check_re "the movie went on after the report" "$re" "$(settle_re 5 "$re" standin_log)"
     wait_exit 1
     check "player goes on" "running" "$RC"
     stop_player
@@ -610,9 +646,8 @@ scenario_action_open_target() {
     main_window || { fail "no main window"; return; }
     wait_exit 10
     check "player exits" "0" "$RC"
-    sleep 0.3
     check_re "target opened as given, from the current folder" \
-        "^exe=C:\\\\e2e\\\\$SCEN\\\\cwd\\\\opener.exe" "$(cat "$PKG/recorder.log" 2>/dev/null)"
+        "^exe=C:\\\\e2e\\\\$SCEN\\\\cwd\\\\opener.exe" "$(settle_re 5 show= recorder_log)"
     check_re "shown normally" 'show=1$' "$(cat "$PKG/recorder.log" 2>/dev/null)"
     stop_player
 }
@@ -627,9 +662,8 @@ scenario_action_open_in_exe_folder() {
     main_window || { fail "no main window"; return; }
     wait_exit 10
     check "player exits" "0" "$RC"
-    sleep 0.3
     check_re "exe folder + target opened" "^exe=C:\\\\e2e\\\\$SCEN\\\\tools\\\\opener.exe" \
-        "$(cat "$PKG/recorder.log" 2>/dev/null)"
+        "$(settle_re 5 show= recorder_log)"
     check_re "shown normally" 'show=1$' "$(cat "$PKG/recorder.log" 2>/dev/null)"
     stop_player
 }
@@ -658,7 +692,7 @@ scenario_escape_from_full_screen() {
     main_window || { fail "no main window"; return; }
     check "starts full screen" "0,0,1280,1024" "$(k window)"
     press_escape
-    main_window >/dev/null
+    await_window client 800x600
     check "configured client size" "800x600" "$(k client)"
     check "sizeable window with a caption" "1 1" "$(k caption) $(k sizeable)"
     check_centred
@@ -676,15 +710,14 @@ scenario_escape_maximised() {
     local normal
     normal=$(k window)
     driver show --exe "$EXE" --not-class '#32770' --cmd maximize >/dev/null
-    sleep 0.5
-    main_window >/dev/null
+    await_window maximized 1
     check "maximised" "1" "$(k maximized)"
     press_escape
-    main_window >/dev/null
+    await_window maximized 0
     check "Escape restores" "0 800x600" "$(k maximized) $(k client)"
     check "back at the normal place" "$normal" "$(k window)"
     driver move --exe "$EXE" --not-class '#32770' --to 20,30 >/dev/null
-    sleep 0.3
+    await_window window "20,30,${normal#*,*,}"
     press_escape
     main_window >/dev/null
     check "Escape at the configured size does nothing, also after a move" "20,30 800x600" \
@@ -763,18 +796,16 @@ scenario_install_flash() {
     start
     main_window || { fail "no main window"; e2e_register; return; }
     driver click --exe "$EXE" --not-class '#32770' --text "Install Flash" >/dev/null
-    sleep 1
     check_re "installer started" "^exe=C:\\\\e2e\\\\$SCEN\\\\Quiz1_content\\\\install_flash_player_active_x.exe" \
-        "$(cat "$PKG/recorder.log" 2>/dev/null)"
+        "$(settle_re 5 show= recorder_log)"
     wait_exit 1
     check "window stays" "running" "$RC"
     check_re "installer shown with SW_SHOW" 'show=5$' "$(cat "$PKG/recorder.log" 2>/dev/null)"
     rm -f "$PKG/Quiz1_content/install_flash_player_active_x.exe" "$PKG/recorder.log"
     driver click --exe "$EXE" --not-class '#32770' --text "Install Flash" >/dev/null
-    sleep 1
     check_re "without the installer the browser opens the download page" \
         "^exe=C:\\\\[^	]*iexplore.exe	cmdline=.* \"?https://$DOWNLOAD_HOST/flashplayer/\"?	" \
-        "$(cat "$PKG/recorder.log" 2>/dev/null)"
+        "$(settle_re 5 show= recorder_log)"
     check_re "browser shown with SW_SHOW" 'show=5$' "$(cat "$PKG/recorder.log" 2>/dev/null)"
     stop_player
     e2e_register
