@@ -237,8 +237,11 @@ LRESULT CALLBACK TMainWindow::WindowProc(HWND window, UINT message, WPARAM wPara
         self->FErrors.ShowStandardError(StandardErrorText("Unknown exception"));
     }
     if (message == WM_NCDESTROY) {
+        // The system has destroyed the window and its children: nothing is left to destroy.
         ::SetWindowLongPtrW(window, GWLP_USERDATA, 0);
         self->FWindow.release();
+        self->FPanel.release();
+        self->FLabel = self->FInstallButton = self->FRestartButton = self->FFocus = nullptr;
     }
     return handled ? result : 0;
 }
