@@ -66,20 +66,22 @@ int Run(const std::string& program, const std::string& argument) {
     }
     g_set_application_name(kApplicationTitle);
 
-    gtk::TScreenGtk screen;
-    gtk::TMainWindowGtk window(screen);
-    gtk::TDialogsGtk dialogs(window.Window());
-    gtk::TErrorReporterGtk errors(dialogs);
-    gtk::TShellGtk shell(executablePath, program, argument);
-    gtk::TResourcesGtk resources;
-
+    // The engine first: its web process then starts while the window is made.
     gtk::RuffleHost host;
-    host.parent = window.Client();
     host.assetFolder = gtk::DefaultAssetFolder();
     host.contentFolder = paths.contentFolder;
     host.codePage = codePage.get();
     host.openExternal = [](const std::string& uri) { gtk::OpenWithDefaultHandler(uri); };
     gtk::TRuffleFactory flash(host);
+    flash.Prepare();
+
+    gtk::TScreenGtk screen;
+    gtk::TMainWindowGtk window(screen);
+    flash.SetParent(window.Client());
+    gtk::TDialogsGtk dialogs(window.Window());
+    gtk::TErrorReporterGtk errors(dialogs);
+    gtk::TShellGtk shell(executablePath, program, argument);
+    gtk::TResourcesGtk resources;
 
     TPlatform platform{window, screen, flash, *files, shell, dialogs, *codePage, resources,
                        executablePath, PathStyle::Posix, MALVESTA_DOWNLOAD_URL,

@@ -12,6 +12,7 @@
 #include <deque>
 #include <stdexcept>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 namespace malvesta::gtk {
@@ -130,6 +131,7 @@ public:
     ~TRuffleControl() override;
 
     void AttachToParent() override;
+    void SetParent(GtkContainer* parent) { FHost.parent = parent; }
     void AlignClient() override;
     void SetMenu(bool full) override { FSession.SetMenu(full); }
     bool Menu() const override { return FSession.Menu(); }
@@ -188,8 +190,6 @@ TRuffleControl::TRuffleControl(const RuffleHost& host)
     if (!HasEngineAssets(FHost.assetFolder))
         throw std::runtime_error("The Ruffle engine's files are missing from " +
                                  FHost.assetFolder.string());
-    if (!FHost.parent)
-        throw std::runtime_error("The player control has no window");
 
     // Nothing of the page (cache, storage, cookies) outlives the process.
     FContext.reset(webkit_web_context_new_ephemeral());
@@ -259,6 +259,8 @@ TRuffleControl::~TRuffleControl() {
 void TRuffleControl::AttachToParent() {
     if (FAttached)
         return;
+    if (!FHost.parent)
+        throw std::runtime_error("The player control has no window");
     gtk_container_add(FHost.parent, GTK_WIDGET(FView.get()));
     FAttached = true;
 }
@@ -459,7 +461,25 @@ bool HasEngineAssets(const fs::path& folder) {
     return false;
 }
 
+void TRuffleFactory::Prepare() {
+    try {
+        FPrepared = std::make_unique<TRuffleControl>(FHost);
+    } catch (...) {
+        FPrepareError = std::current_exception();
+    }
+}
+
+void TRuffleFactory::SetParent(GtkContainer* parent) {
+    FHost.parent = parent;
+    if (FPrepared)
+        static_cast<TRuffleControl&>(*FPrepared).SetParent(parent);
+}
+
 std::unique_ptr<IFlashControl> TRuffleFactory::Create() {
+    if (FPrepareError)
+        std::rethrow_exception(std::exchange(FPrepareError, nullptr));
+    if (FPrepared)
+        return std::move(FPrepared);
     return std::make_unique<TRuffleControl>(FHost);
 }
 

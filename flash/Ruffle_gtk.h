@@ -5,6 +5,7 @@
 
 #include <gtk/gtk.h>
 
+#include <exception>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -17,7 +18,8 @@ class ICodePage;
 namespace malvesta::gtk {
 
 struct RuffleHost {
-    // The main window's client container; the web view goes in here.
+    // The main window's client container; the web view goes in here. Needed from
+    // AttachToParent on.
     GtkContainer* parent = nullptr;
     // Holds player.js and ruffle/ (Ruffle's npm files).
     std::filesystem::path assetFolder;
@@ -38,11 +40,18 @@ bool HasEngineAssets(const std::filesystem::path& folder);
 class TRuffleFactory : public IFlashFactory {
 public:
     explicit TRuffleFactory(RuffleHost host) : FHost(std::move(host)) {}
+    // Builds the engine ahead of the window, so its web process starts while the window is
+    // made; Create hands out this control, or throws what building it threw.
+    void Prepare();
+    // The main window's client container, once it exists.
+    void SetParent(GtkContainer* parent);
     // Throws when WebKit or the engine's files cannot be had.
     std::unique_ptr<IFlashControl> Create() override;
 
 private:
     RuffleHost FHost;
+    std::unique_ptr<IFlashControl> FPrepared;
+    std::exception_ptr FPrepareError;
 };
 
 } // namespace malvesta::gtk
