@@ -4,7 +4,6 @@
 #ifdef _WIN32
 
 #include "app/ErrorReport.h"
-#include "app/Front_win.h"
 #include "flash/OleAutomation_win.h"
 #include "flash/ShockwaveEx_win.h"
 
@@ -716,13 +715,6 @@ TEST(HResultMessage, DropsTrailingBlanksAndPeriodsAndNamesUnknownCodes) {
         EXPECT_GT(static_cast<unsigned char>(text.back()), ' ') << text;
     }
     EXPECT_EQ(HResultMessage(static_cast<HRESULT>(0xA0B0C0D0)), "OLE error A0B0C0D0");
-}
-
-TEST(DialogFilter, SeparatesEveryPartWithANulAndEndsWithTwo) {
-    using namespace std::string_literals;
-    EXPECT_EQ(DialogFilter(L"Quiz Result Files(*.qresult)|*.qresult"),
-              L"Quiz Result Files(*.qresult)\0*.qresult\0\0"s);
-    EXPECT_EQ(DialogFilter(L"A|*.a|B|*.b;*.c"), L"A\0*.a\0B\0*.b;*.c\0\0"s);
 }
 
 } // namespace
