@@ -40,6 +40,8 @@
             };
             const config = {
                 url: options.url,
+                // Relative addresses in the movie are taken from the movie's own folder.
+                base: options.url.substring(0, options.url.lastIndexOf("/") + 1),
                 parameters: options.parameters,
                 backgroundColor: options.backgroundColor,
                 contextMenu: options.contextMenu,

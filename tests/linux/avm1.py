@@ -98,6 +98,19 @@ MOVIES = {
     ],
     # Opens an address with the desktop's handler, which closes the player.
     "open": [[("fscommand", "action", "1:https://quiz.example.test/doc"), ("stop",)]],
+    # Asks the player to load a movie of another package (outside its content folder).
+    "outside": [[("fscommand", "action", "0:Close/Close.swf"), ("stop",)]],
+    # Loads a movie of its own folder into level 1 by a relative address; that one closes.
+    "relative": [[("geturl", "inner.swf", "_level1"), ("stop",)]],
+    # Loads movies from outside the content folder into levels 1 and 2 (they would close the
+    # player), then saves.
+    "climb": [
+        [("geturl", "../Close/Close.swf", "_level1")],
+        [("geturl", "%2e%2e/Close/Close.swf", "_level2")],
+        [("geturl", "malvesta://player/app/../../Close/Close.swf", "_level3")],
+        [], [], [], [], [], [], [], [], [], [],
+        [("fscommand", "save", "contained"), ("stop",)],
+    ],
     # Three saves at once: the player asks for them one after the other.
     "burst": [[("fscommand", "save", "one"), ("fscommand", "save", "two"), ("stop",)]],
 }

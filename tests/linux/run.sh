@@ -110,6 +110,13 @@ package Web "Web link" 400 300 16777215 no
 avm1 "$work/pub/Web/Web.swf" weblink
 package Open "Opening" 400 300 16777215 no
 avm1 "$work/pub/Open/Open.swf" open
+package Outside "Outside" 400 300 16777215 no
+avm1 "$work/pub/Outside/Outside.swf" outside
+package Relative "Relative" 400 300 16777215 no
+avm1 "$work/pub/Relative/Relative.swf" relative
+avm1 "$work/pub/Relative/inner.swf" close
+package Climb "Climb" 400 300 16777215 no
+avm1 "$work/pub/Climb/Climb.swf" climb
 package Burst "Burst" 400 300 16777215 no
 avm1 "$work/pub/Burst/Burst.swf" burst
 package Full "Full screen" 640 480 16711680 yes # blue
@@ -256,6 +263,22 @@ check "it ran without the first movie's variables" \
 check "the window stays" find_window "$pid" "Switching" 1 >/dev/null
 stop "$pid"
 
+echo "== nothing is served from outside the content folder"
+start "$work/pub/Outside.exe"
+box=$(find_window "$pid" "Malvesta" 30)
+check "a movie of another package is refused with the standard error report" [ -n "$box" ]
+[ -n "$box" ] && xwd -id "$box" -silent | "$convert" xwd:- "$work/outside.png" 2>/dev/null
+check "and the player stays open" find_window "$pid" "Outside" 1 >/dev/null
+stop "$pid"
+start "$work/pub/Relative.exe"
+check "a relative address loads from the movie's own folder (its movie closes the player)" \
+    wait_exit "$pid" 30
+start "$work/pub/Climb.exe"
+check "movies loaded through .. addresses never run" answer_save "$pid" "$work/out/climb.qresult"
+check "the movie itself goes on" file_is "$work/out/climb.qresult" "$(b64 contained)"
+check "and the player stays open" kill -0 "$pid"
+stop "$pid"
+
 echo "== action 3 closes"
 start "$work/pub/Close.exe"
 check "the player exits by itself" wait_exit "$pid" 30
@@ -292,13 +315,21 @@ sleep 0.3
 xdotool windowfocus --sync "$dialog" 2>/dev/null
 xdotool key --clearmodifiers ctrl+a
 xdotool type --delay 5 "$work/out/one.qresult"
+sleep 0.3
 xdotool key --clearmodifiers Return
 prompt=
+tries=0
 deadline=$((SECONDS + 10))
 while [ -z "$prompt" ] && [ $SECONDS -lt $deadline ]; do
     prompt=$(xdotool search --all --onlyvisible --pid "$pid" --class . 2>/dev/null | while read -r w; do
         [ -z "$(xdotool getwindowname "$w")" ] && echo "$w"; done | head -1)
     sleep 0.1
+    tries=$((tries + 1))
+    # The name's completion list, offered for an existing file, may take the first Return.
+    if [ -z "$prompt" ] && [ "$tries" -eq 20 ]; then
+        xdotool windowfocus --sync "$dialog" 2>/dev/null
+        xdotool key --clearmodifiers Return
+    fi
 done
 check "then the second, which asks before replacing an existing file" [ -n "$prompt" ]
 check "and has not replaced it yet" file_is "$work/out/one.qresult" "$(b64 one)"
