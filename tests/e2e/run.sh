@@ -15,6 +15,9 @@ PLAYER="$BUILD/app/malvesta.exe"
 source "$(dirname "$0")/lib.sh"
 
 TRACES="$E2E_WORK/traces"
+# E2E_BACKTRACE=1: a crashing player prints Wine's backtrace into its trace instead of just ending.
+PLAYER_OVERRIDES=$WINEDLLOVERRIDES
+[ "${E2E_BACKTRACE:-0}" = 1 ] && PLAYER_OVERRIDES=${WINEDLLOVERRIDES//;winedbg.exe=d/}
 START=$(date +%s)
 mkdir -p "$E2E_WORK"
 rm -rf "$TRACES"
@@ -139,7 +142,8 @@ start() {
     local cwd=${1:-$PKG}
     : >"$PKG/standin.log"
     (cd "$cwd" && STANDIN_LOG=$(winpath "$PKG/standin.log") RECORDER_LOG=$(winpath "$PKG/recorder.log") \
-        STANDIN_FAIL="${FAIL_KNOBS:-}" exec timeout 90 wine "$EXE" >>"$TRACES/$SCEN.wine.log" 2>&1) &
+        STANDIN_FAIL="${FAIL_KNOBS:-}" WINEDLLOVERRIDES="$PLAYER_OVERRIDES" \
+        exec timeout 90 wine "$EXE" >>"$TRACES/$SCEN.wine.log" 2>&1) &
     PID=$!
 }
 
@@ -174,17 +178,20 @@ wait_exit() {
     done
 }
 
-stop_player() { # closes the main window, then makes sure the process is gone
-    if kill -0 "$PID" 2>/dev/null; then
+stop_player() { # closes the main window like a user; the player must end cleanly
+    if [ -n "$PID" ] && kill -0 "$PID" 2>/dev/null; then
         driver close --exe "$EXE" --not-class '#32770' --timeout 500 >/dev/null
         wait_exit 5
         if [ "$RC" = running ]; then
-            echo "  (player did not close; killed)"
+            fail "player did not end when its window was closed (killed)"
             kill "$PID" 2>/dev/null
             pkill -P "$PID" 2>/dev/null
             wait "$PID" 2>/dev/null
+        else
+            check "player ends cleanly when its window is closed (exit code)" 0 "$RC"
         fi
     fi
+    PID=""
     return 0
 }
 
@@ -510,7 +517,8 @@ b64_cp1252() { printf '%b' "$1" | base64 -w0; }
 bytes() { od -An -c | tr -s ' \n' ' '; } # a file's exact bytes, readable
 file_bytes() { if [ -f "$1" ]; then bytes <"$1"; else echo missing; fi; }
 
-save_as() { # NAME PRESS: waits for the save dialog, types NAME (unless empty), presses PRESS
+save_as() { # NAME PRESS [open]: waits for the save dialog, types NAME (unless empty), presses
+    # PRESS, then waits for the dialog to close (unless "open": it stays for a prompt of its own)
     local extra=()
     [ -n "$1" ] && extra=(--name "$1")
     local out
@@ -518,7 +526,9 @@ save_as() { # NAME PRESS: waits for the save dialog, types NAME (unless empty), 
         fail "no save dialog for [$1]"
         return 1
     fi
-    driver gone --hwnd "$(sed -n 's/^hwnd=//p' <<<"$out")" --any --timeout 5000 >/dev/null
+    [ "${3:-}" = open ] && return 0
+    driver gone --hwnd "$(sed -n 's/^hwnd=//p' <<<"$out")" --any --timeout 5000 >/dev/null ||
+        { fail "save dialog stayed open after [$1 $2]"; return 1; }
 }
 
 scenario_save_result() {
@@ -573,7 +583,7 @@ scenario_save_result() {
         fail "no error box for an unwritable target"
     fi
     # The dialog asks before overwriting the name it returns.
-    save_as Quiz1_report.qresult save || return
+    save_as Quiz1_report.qresult save open || return
     out=$(driver list --exe "$EXE" --class '#32770' --timeout 3000)
     echo "$out" | sed 's/^/    /'
     local prompt
@@ -590,6 +600,51 @@ scenario_save_result() {
     fi
     check_re "every save returned to the movie" 'script end' "$(settle_re 5 'script end' standin_log)"
     stop_player
+}
+
+# The user (or the system) asks the player to close while the save dialog is open, inside the
+# movie's "save" command: the player must end without crashing, the control released only after
+# the command's event has returned.
+scenario_close_during_save_dialog() {
+    settings_xml "Closing" 640 480 16777215 no no
+    MOVIE='#standin\nfs\tsave\tpending\n'
+    local variant
+    for variant in dialog prompt; do
+        echo "  -- close while the $variant is open"
+        rm -rf "${DESKTOP:?}"/*
+        [ $variant = prompt ] && echo old >"$DESKTOP/Quiz1_report.qresult"
+        package
+        start
+        main_window || { fail "$variant: no main window"; continue; }
+        local out dialog prompt=""
+        out=$(driver savedlg --exe "$EXE" --timeout 10000)
+        dialog=$(sed -n 's/^hwnd=//p' <<<"$out")
+        [ -n "$dialog" ] || { fail "$variant: no save dialog"; continue; }
+        if [ $variant = prompt ]; then
+            driver savedlg --hwnd "$dialog" --press save >/dev/null
+            prompt=$(driver list --exe "$EXE" --class '#32770' --title Error --timeout 3000 |
+                sed -n 's/.*hwnd=\(0x[0-9a-f]*\).*/\1/p' | head -1)
+            [ -n "$prompt" ] || fail "$variant: no overwrite prompt"
+        fi
+        driver close --exe "$EXE" --class TMainForm --any >/dev/null
+        sleep 1
+        # Still asking? Then the user says no and cancels; the close goes ahead or not.
+        [ -n "$prompt" ] && driver click --hwnd "$prompt" --any --text No >/dev/null
+        sleep 0.3
+        driver savedlg --hwnd "$dialog" --any --press cancel --timeout 200 >/dev/null
+        wait_exit 5
+        if [ "$RC" = running ]; then
+            main_window 2000 >/dev/null
+            check "$variant: player still usable afterwards" "Closing" "$(k title)"
+            stop_player
+        else
+            check "$variant: player ends cleanly (exit code)" 0 "$RC"
+            check_re "$variant: control released only after the command's event returned" \
+                'fire FSCommand "save" "pending" .*fired id=150 hr=0x00000000 .*released' "$(standin_log)"
+        fi
+        check "$variant: nothing written" "$([ $variant = prompt ] && echo old)" \
+            "$(cat "$DESKTOP/Quiz1_report.qresult" 2>/dev/null)"
+    done
 }
 
 scenario_action_load_movie() {
@@ -839,7 +894,7 @@ scenario_restart() {
 ALL=(no_control_install_panel complete_package oversized_window fullscreen incomplete_package
     settings_fail_to_load settings_stop_early settings_values settings_without_caption
     start_maximised control_refuses_property control_fails_activation
-    mouse_filter save_result action_load_movie action_movie_refused action_open_target action_open_in_exe_folder
+    mouse_filter save_result close_during_save_dialog action_load_movie action_movie_refused action_open_target action_open_in_exe_folder
     action_close escape_from_full_screen escape_maximised trust_registration
     trust_file_held_open install_flash restart)
 SELECTED=("$@")
@@ -862,6 +917,7 @@ for s in "${SELECTED[@]}"; do
     SCEN=$s
     FAILS=()
     FAIL_KNOBS=""
+    PID=""
     SETTINGS=""
     MOVIE=""
     t0=$(date +%s.%N)
@@ -872,10 +928,13 @@ for s in "${SELECTED[@]}"; do
         else
             fail "malvesta.exe not built"
         fi
+        stop_player
+        if grep -q 'Unhandled' "$TRACES/$s.wine.log" 2>/dev/null; then
+            fail "a program crashed: $(grep -m1 'Unhandled' "$TRACES/$s.wine.log")"
+        fi
         [ -f "$C/e2e/$s/standin.log" ] && { echo "-- stand-in log"; sed 's/^/    /' "$C/e2e/$s/standin.log"; }
         [ -f "$C/e2e/$s/recorder.log" ] && { echo "-- recorder log"; sed 's/^/    /' "$C/e2e/$s/recorder.log"; }
     } >"$TRACES/$s.log" 2>&1
-    stop_player >/dev/null 2>&1
     t1=$(date +%s.%N)
     secs=$(printf '%.1f' "$(echo "$t1 - $t0" | bc)")
     if [ ${#FAILS[@]} -eq 0 ] && ! grep -q '  FAIL ' "$TRACES/$s.log"; then
