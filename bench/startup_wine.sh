@@ -71,7 +71,7 @@ full=$(median "${TIMES[player-with-control]}")
 panel=$(median "${TIMES[player-install-panel]}")
 hostmissing=$(median "${TIMES[bare-container-control-missing]}")
 
-ratio() { echo "scale=3; $1 / $2" | bc; }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f", a / b }'; }
 echo "medians over $RUNS runs each, start -> window shown:"
 echo "bare window:            ${bare} ms"
 echo "player, install panel:  ${panel} ms  ($(ratio "$panel" "$bare") x bare)"

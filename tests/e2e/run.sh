@@ -936,7 +936,7 @@ for s in "${SELECTED[@]}"; do
         [ -f "$C/e2e/$s/recorder.log" ] && { echo "-- recorder log"; sed 's/^/    /' "$C/e2e/$s/recorder.log"; }
     } >"$TRACES/$s.log" 2>&1
     t1=$(date +%s.%N)
-    secs=$(printf '%.1f' "$(echo "$t1 - $t0" | bc)")
+    secs=$(awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.1f", b - a }')
     if [ ${#FAILS[@]} -eq 0 ] && ! grep -q '  FAIL ' "$TRACES/$s.log"; then
         PASSED=$((PASSED + 1))
         echo "PASS $s (${secs}s)"
