@@ -203,8 +203,11 @@ TRuffleControl::TRuffleControl(const RuffleHost& host)
     tags.push_back(nullptr);
     webkit_web_context_set_preferred_languages(FContext.get(), tags.data());
 
-    auto* roots = new SchemeRoots{FHost.assetFolder, fs::path(FHost.contentFolder)};
-    webkit_web_context_register_uri_scheme(FContext.get(), ruffle::kScheme, OnSchemeRequest, roots,
+    // The context owns the roots from here on and frees them with itself.
+    auto roots = std::make_unique<SchemeRoots>(
+        SchemeRoots{FHost.assetFolder, fs::path(FHost.contentFolder)});
+    webkit_web_context_register_uri_scheme(FContext.get(), ruffle::kScheme, OnSchemeRequest,
+                                           roots.release(),
                                            [](gpointer p) { delete static_cast<SchemeRoots*>(p); });
     WebKitSecurityManager* security = webkit_web_context_get_security_manager(FContext.get());
     webkit_security_manager_register_uri_scheme_as_secure(security, ruffle::kScheme);
