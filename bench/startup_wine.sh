@@ -71,13 +71,14 @@ full=$(median "${TIMES[player-with-control]}")
 panel=$(median "${TIMES[player-install-panel]}")
 hostmissing=$(median "${TIMES[bare-container-control-missing]}")
 
+least() { tr ' ' '\n' <<<"$1" | grep . | sort -n | head -1; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f", a / b }'; }
-echo "medians over $RUNS runs each, start -> window shown:"
-echo "bare window:            ${bare} ms"
-echo "player, install panel:  ${panel} ms  ($(ratio "$panel" "$bare") x bare)"
-echo "player, stand-in movie: ${full} ms  ($(ratio "$full" "$bare") x bare)"
-echo "bare OLE container with the same control: ${host} ms  ($(ratio "$host" "$bare") x bare)"
+echo "start -> window shown over $RUNS runs each, median (fastest); load average $(cut -d' ' -f1 /proc/loadavg):"
+echo "bare window:            ${bare} ms ($(least "${TIMES[bare-window]}"))"
+echo "player, install panel:  ${panel} ms ($(least "${TIMES[player-install-panel]}"))  $(ratio "$panel" "$bare") x bare"
+echo "player, stand-in movie: ${full} ms ($(least "${TIMES[player-with-control]}"))  $(ratio "$full" "$bare") x bare"
+echo "bare OLE container with the same control: ${host} ms ($(least "${TIMES[bare-container-with-control]}"))  $(ratio "$host" "$bare") x bare"
 echo "player, stand-in movie vs that container: $(ratio "$full" "$host") x"
-echo "bare OLE container, control not registered: ${hostmissing} ms  ($(ratio "$hostmissing" "$bare") x bare)"
+echo "bare OLE container, control not registered: ${hostmissing} ms ($(least "${TIMES[bare-container-control-missing]}"))  $(ratio "$hostmissing" "$bare") x bare"
 echo "player, install panel vs that container: $(ratio "$panel" "$hostmissing") x"
 echo "target: <= 1.10 x bare"
