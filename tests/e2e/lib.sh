@@ -1,8 +1,8 @@
+# shellcheck shell=bash
 # Shared by tests/e2e/run.sh and bench/startup_wine.sh: one Xvfb, one Wine prefix with the
 # stand-in control registered machine-wide, one wineserver kept for the whole run.
 # Expects: E2E_BUILD (the Windows build tree), E2E_WORK (a scratch folder), E2E_DISPLAY.
 
-E2E_SRC=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 E2E_TOOLS="$E2E_BUILD/tests/e2e"
 export WINEPREFIX="$E2E_WORK/prefix"
 export WINEDEBUG=-all

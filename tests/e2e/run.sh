@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
 # End-to-end scenarios of the Windows player under Wine: tests/e2e/run.sh BUILD_DIR [SCENARIO...]
+# Knobs: E2E_DISPLAY (default :71, a display of this run's own), E2E_BACKTRACE=1 (a crashing
+# player prints Wine's backtrace). Scenario names: see ALL at the end.
 # Each scenario starts malvesta.exe (copied as Quiz1.exe beside a package of its own) in one
 # shared Wine prefix with the stand-in control, drives it like a user through the driver program
 # or xdotool, and checks what the user sees, what the control was asked and the files on disk.
@@ -8,6 +10,7 @@ set -uo pipefail
 
 BUILD=$(cd "${1:?usage: run.sh BUILD_DIR [SCENARIO...]}" && pwd)
 shift
+# shellcheck disable=SC2034 # read by lib.sh
 E2E_BUILD=$BUILD
 E2E_WORK="$BUILD/e2e"
 E2E_DISPLAY=${E2E_DISPLAY:-:71}
