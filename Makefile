@@ -16,6 +16,12 @@ demo:
 	cmake --preset linux-release >/dev/null && cmake --build --preset linux-release -j$(JOBS) --target malvesta sample-package
 	build/linux-release/app/malvesta build/linux-release/samples/Quiz1.exe
 
+# The Windows player on the same sample package under Wine (needs an X display). Without Flash
+# Player's ActiveX control in the Wine prefix, the window shows its install panel.
+demo-wine:
+	cmake --preset windows >/dev/null && cmake --build --preset windows -j$(JOBS) --target sample-package
+	tools/wine-run.sh build/windows/samples/Quiz1.exe
+
 # Inspect the sample package as the player would read it.
 inspect-demo:
 	cmake --preset linux-release >/dev/null && cmake --build --preset linux-release -j$(JOBS) --target malvesta-tool sample-package
