@@ -1,5 +1,5 @@
 #include "app/MainWindow_gtk.h"
-
+#include "app/Platform_gtk.h"
 #include "resources/MainFormLayout.h"
 
 #include <algorithm>
@@ -9,16 +9,6 @@ namespace malvesta::gtk {
 
 namespace {
 
-// Window texts are ANSI (the locale's character set); GTK wants UTF-8.
-std::string ToUtf8(const std::string& text) {
-    unique_gchar utf8(g_locale_to_utf8(text.c_str(), static_cast<gssize>(text.size()), nullptr,
-                                       nullptr, nullptr));
-    if (utf8)
-        return utf8.get();
-    unique_gchar valid(g_utf8_make_valid(text.c_str(), static_cast<gssize>(text.size())));
-    return valid.get();
-}
-
 GtkWidget* PlacedButton(GtkFixed* panel, const char* caption, const layout::Box& box) {
     GtkWidget* button = gtk_button_new_with_label(caption);
     gtk_widget_set_size_request(button, box.width, box.height);
@@ -27,6 +17,15 @@ GtkWidget* PlacedButton(GtkFixed* panel, const char* caption, const layout::Box&
 }
 
 } // namespace
+
+std::string ToUtf8(const std::string& text) {
+    unique_gchar utf8(g_locale_to_utf8(text.c_str(), static_cast<gssize>(text.size()), nullptr,
+                                       nullptr, nullptr));
+    if (utf8)
+        return utf8.get();
+    unique_gchar valid(g_utf8_make_valid(text.c_str(), static_cast<gssize>(text.size())));
+    return valid.get();
+}
 
 TMainWindowGtk::TMainWindowGtk(const IScreen& screen)
     : FScreen(screen), FWindow(SinkObject(gtk_window_new(GTK_WINDOW_TOPLEVEL))),

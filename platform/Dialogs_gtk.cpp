@@ -9,15 +9,6 @@ namespace malvesta::gtk {
 
 namespace {
 
-std::string ToUtf8(const std::string& text) {
-    unique_gchar utf8(g_locale_to_utf8(text.c_str(), static_cast<gssize>(text.size()), nullptr,
-                                       nullptr, nullptr));
-    if (utf8)
-        return utf8.get();
-    unique_gchar valid(g_utf8_make_valid(text.c_str(), static_cast<gssize>(text.size())));
-    return valid.get();
-}
-
 std::vector<std::string> Split(const std::string& text, char separator) {
     std::vector<std::string> parts;
     std::size_t start = 0;
