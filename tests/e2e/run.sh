@@ -783,6 +783,23 @@ scenario_escape_maximised() {
     stop_player
 }
 
+# Start-up stopped before the settings (no movie): key preview never came on, so Escape typed
+# in the control does not reach the window, whose configured size would be 0 x 0.
+scenario_escape_before_settings() {
+    settings_xml "Never read" 800 600 16777215 yes no
+    package --no-movie
+    start
+    main_window || { fail "no main window"; return; }
+    local out
+    out=$(driver key --exe "$EXE" --not-class '#32770' --vk 27 --mode input)
+    echo "$out" | sed 's/^/    /'
+    check_re "the keyboard focus is in the control" 'class=StandinFlashStage' "$out"
+    check_re "the control got the key" 'key WM_KEYDOWN 27' "$(settle_re 3 'key WM_KEYDOWN 27' standin_log)"
+    main_window >/dev/null
+    check "the window keeps its size" "600x468 Malvesta" "$(k client) $(k title)"
+    stop_player
+}
+
 trust_path_of() { printf '%s\r\n' "C:\\e2e\\$SCEN\\Quiz1\\Quiz1.swf"; }
 
 scenario_trust_registration() {
@@ -898,7 +915,7 @@ ALL=(no_control_install_panel complete_package oversized_window fullscreen incom
     settings_fail_to_load settings_stop_early settings_values settings_without_caption
     start_maximised control_refuses_property control_fails_activation
     mouse_filter save_result close_during_save_dialog action_load_movie action_movie_refused action_open_target action_open_in_exe_folder
-    action_close escape_from_full_screen escape_maximised trust_registration
+    action_close escape_from_full_screen escape_maximised escape_before_settings trust_registration
     trust_file_held_open install_flash restart)
 SELECTED=("$@")
 [ ${#SELECTED[@]} -gt 0 ] || SELECTED=("${ALL[@]}")
