@@ -2,6 +2,7 @@
 // The Win32 realisations of the core's platform interfaces (screen, shell, dialogs, resources,
 // the standard and fatal error reports).
 
+#include "app/CloseGate_win.h"
 #include "app/UMain.h"
 #include "platform/Dialogs.h"
 #include "platform/Handle_win.h"
@@ -31,15 +32,18 @@ public:
 };
 
 // The save dialog and message boxes, owned by the main window (or the active window of ours).
+// While one is open the main window's close waits (`closeGate`, when given).
 class TWinDialogs final : public IDialogs {
 public:
-    explicit TWinDialogs(HWND mainWindow) : FMainWindow(mainWindow) {}
+    explicit TWinDialogs(HWND mainWindow, TCloseGate* closeGate = nullptr)
+        : FMainWindow(mainWindow), FCloseGate(closeGate) {}
     std::optional<std::string> ExecuteSave(const SaveDialogRequest& request) override;
     void ShowMessage(const std::string& text, const std::string& caption,
                      MessageIcon icon) override;
 
 private:
     HWND FMainWindow;
+    TCloseGate* FCloseGate;
 };
 
 // The "Description|pattern|..." filter as GetSaveFileNameW takes it: NUL after every part and
@@ -57,13 +61,16 @@ private:
 };
 
 // The standard error report: one modal stop box captioned with the application title, owned by
-// our active window or, when none is active, by a hidden application window.
+// our active window or, when none is active, by a hidden application window. While it is open
+// the main window's close waits (`closeGate`, when given).
 class TWinErrorReporter final : public IErrorReporter {
 public:
+    explicit TWinErrorReporter(TCloseGate* closeGate = nullptr) : FCloseGate(closeGate) {}
     void ShowStandardError(const std::string& text) override;
 
 private:
     HWND Owner();
+    TCloseGate* FCloseGate;
     TUniqueWindow FApplicationWindow;
 };
 

@@ -66,8 +66,8 @@ RECT OuterForClient(HWND window, int width, int height) {
 
 } // namespace
 
-TMainWindow::TMainWindow(HINSTANCE instance, IErrorReporter& errors)
-    : FInstance(instance), FErrors(errors) {
+TMainWindow::TMainWindow(HINSTANCE instance, IErrorReporter& errors, TCloseGate& closeGate)
+    : FInstance(instance), FErrors(errors), FCloseGate(closeGate) {
     RegisterClasses(instance, &WindowProc, &PanelProc);
     SetColor(kButtonFace);
     RECT outer{0, 0, layout::kClientWidth, layout::kClientHeight};
@@ -78,6 +78,7 @@ TMainWindow::TMainWindow(HINSTANCE instance, IErrorReporter& errors)
                                     outer.bottom - outer.top, nullptr, nullptr, instance, this);
     if (!window)
         RaiseLastWin32Error(__builtin_return_address(0));
+    FCloseGate.SetWindow(window);
 }
 
 TMainWindow::~TMainWindow() {
@@ -239,6 +240,7 @@ LRESULT CALLBACK TMainWindow::WindowProc(HWND window, UINT message, WPARAM wPara
     if (message == WM_NCDESTROY) {
         // The system has destroyed the window and its children: nothing is left to destroy.
         ::SetWindowLongPtrW(window, GWLP_USERDATA, 0);
+        self->FCloseGate.SetWindow(nullptr);
         self->FWindow.release();
         self->FPanel.release();
         self->FLabel = self->FInstallButton = self->FRestartButton = self->FFocus = nullptr;
@@ -291,6 +293,10 @@ LRESULT TMainWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         }
         break;
     case WM_CLOSE:
+        // Inside the save dialog, a message box or one of the control's events the close
+        // waits until that has returned.
+        if (!FCloseGate.Admit())
+            return 0;
         if (FForm)
             FForm->FormClose();
         ::DestroyWindow(window);

@@ -2,6 +2,7 @@
 // TMainForm's window realised with Win32: the top-level window with its install panel (label and
 // two buttons), its colour and font, key preview and the message loop.
 
+#include "app/CloseGate_win.h"
 #include "app/UMain.h"
 #include "platform/Handle_win.h"
 #include "platform/Window.h"
@@ -22,7 +23,8 @@ inline constexpr int kRestartButtonId = 102;
 class TMainWindow final : public IMainWindow {
 public:
     // Creates the hidden main window. Throws EOleError (kind EOSError) when it cannot be made.
-    TMainWindow(HINSTANCE instance, IErrorReporter& errors);
+    // A close request (WM_CLOSE, however it comes) waits while `closeGate` holds.
+    TMainWindow(HINSTANCE instance, IErrorReporter& errors, TCloseGate& closeGate);
     ~TMainWindow() override;
     TMainWindow(const TMainWindow&) = delete;
     TMainWindow& operator=(const TMainWindow&) = delete;
@@ -77,6 +79,7 @@ private:
 
     HINSTANCE FInstance;
     IErrorReporter& FErrors;
+    TCloseGate& FCloseGate;
     TMainForm* FForm = nullptr;
     TReleaseQueue* FReleases = nullptr;
     TUniqueWindow FWindow;

@@ -42,6 +42,7 @@ HWND TWinErrorReporter::Owner() {
 
 void TWinErrorReporter::ShowStandardError(const std::string& text) {
     const std::wstring caption = AnsiToWide(kApplicationTitle);
+    const TCloseGate::TScope modal(FCloseGate);
     ::MessageBoxW(Owner(), AnsiToWide(text).c_str(), caption.c_str(), MB_OK | MB_ICONSTOP);
 }
 

@@ -54,17 +54,19 @@ int RunPlayer(HINSTANCE instance, int showCommand) {
     // and the dialogs.
     const INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES};
     ::InitCommonControlsEx(&controls);
-    TWinErrorReporter errors;
-    TMainWindow window(instance, errors);
+    // Holds the window's close while our dialogs and message boxes or the control's events run.
+    TCloseGate closeGate;
+    TWinErrorReporter errors(&closeGate);
+    TMainWindow window(instance, errors, closeGate);
     TReleaseQueue releases(window.Handle(), WM_MALVESTA_RELEASE);
     window.SetReleaseQueue(&releases);
     TWinScreen screen;
     TWinShell shell;
-    TWinDialogs dialogs(window.Handle());
+    TWinDialogs dialogs(window.Handle(), &closeGate);
     TWinResources resources(instance);
     const std::unique_ptr<ICodePage> codePage = MakeSystemCodePage();
     const std::unique_ptr<IFileSystem> files = MakeSystemFileSystem();
-    TFlashFactory factory(window.Handle(), errors, releases);
+    TFlashFactory factory(window.Handle(), errors, releases, &closeGate);
 
     TPlatform platform{.window = window,
                        .screen = screen,

@@ -36,12 +36,14 @@ MouseMessage MouseMessageOf(UINT message) {
     }
 }
 
-TShockwaveFlashEx::TShockwaveFlashEx(HWND parent, IErrorReporter& errors, TReleaseQueue& releases)
-    : TShockwaveFlash(parent, errors, releases), FFilter([this] { return Menu(); }) {}
+TShockwaveFlashEx::TShockwaveFlashEx(HWND parent, IErrorReporter& errors, TReleaseQueue& releases,
+                                     TCloseGate* closeGate)
+    : TShockwaveFlash(parent, errors, releases, closeGate), FFilter([this] { return Menu(); }) {}
 
 TShockwaveFlashEx::TShockwaveFlashEx(TComPtr<IOleObject> object, HWND parent,
-                                     IErrorReporter& errors, TReleaseQueue& releases)
-    : TShockwaveFlash(std::move(object), parent, errors, releases),
+                                     IErrorReporter& errors, TReleaseQueue& releases,
+                                     TCloseGate* closeGate)
+    : TShockwaveFlash(std::move(object), parent, errors, releases, closeGate),
       FFilter([this] { return Menu(); }) {}
 
 TShockwaveFlashEx::~TShockwaveFlashEx() {

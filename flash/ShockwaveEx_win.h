@@ -18,9 +18,10 @@ MouseMessage MouseMessageOf(UINT message);
 
 class TShockwaveFlashEx final : public TShockwaveFlash {
 public:
-    TShockwaveFlashEx(HWND parent, IErrorReporter& errors, TReleaseQueue& releases);
+    TShockwaveFlashEx(HWND parent, IErrorReporter& errors, TReleaseQueue& releases,
+                      TCloseGate* closeGate = nullptr);
     TShockwaveFlashEx(TComPtr<IOleObject> object, HWND parent, IErrorReporter& errors,
-                      TReleaseQueue& releases);
+                      TReleaseQueue& releases, TCloseGate* closeGate = nullptr);
     ~TShockwaveFlashEx() override;
 
     void SetProcessMouseMessages(bool on) override { FFilter.ProcessMouseMessages = on; }
@@ -42,16 +43,18 @@ private:
 // Creates the Ex control for the main window.
 class TFlashFactory final : public IFlashFactory {
 public:
-    TFlashFactory(HWND parent, IErrorReporter& errors, TReleaseQueue& releases)
-        : FParent(parent), FErrors(errors), FReleases(releases) {}
+    TFlashFactory(HWND parent, IErrorReporter& errors, TReleaseQueue& releases,
+                  TCloseGate* closeGate = nullptr)
+        : FParent(parent), FErrors(errors), FReleases(releases), FCloseGate(closeGate) {}
     std::unique_ptr<IFlashControl> Create() override {
-        return std::make_unique<TShockwaveFlashEx>(FParent, FErrors, FReleases);
+        return std::make_unique<TShockwaveFlashEx>(FParent, FErrors, FReleases, FCloseGate);
     }
 
 private:
     HWND FParent;
     IErrorReporter& FErrors;
     TReleaseQueue& FReleases;
+    TCloseGate* FCloseGate;
 };
 
 } // namespace malvesta::win

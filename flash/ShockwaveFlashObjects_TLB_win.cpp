@@ -285,13 +285,15 @@ private:
 // The sink for the control's events; only FSCommand is acted on.
 class TFlashEvents final : public IDispatch {
 public:
-    explicit TFlashEvents(IErrorReporter& errors) : FErrors(&errors) {}
+    TFlashEvents(IErrorReporter& errors, TCloseGate* closeGate)
+        : FErrors(&errors), FCloseGate(closeGate) {}
 
     void SetHandler(IFlashControl::FSCommandHandler handler) { FHandler = std::move(handler); }
     // No event reaches the player after this.
     void Detach() noexcept {
         FHandler = nullptr;
         FErrors = nullptr;
+        FCloseGate = nullptr;
     }
     bool InEvent() const noexcept { return FDepth > 0; }
 
@@ -337,6 +339,8 @@ public:
         // from inside the handler.
         TComPtr<TFlashEvents> self = TComPtr<TFlashEvents>::Copy(this);
         IErrorReporter* errors = FErrors;
+        // The main window stays until the event, and the report of its failure, are over.
+        const TCloseGate::TScope event(FCloseGate);
         try {
             const auto command = StringArgument(*params, 0);
             const auto args = StringArgument(*params, 1);
@@ -361,6 +365,7 @@ private:
 
     LONG FRefs = 1;
     IErrorReporter* FErrors;
+    TCloseGate* FCloseGate;
     IFlashControl::FSCommandHandler FHandler;
     int FDepth = 0;
 };
@@ -439,11 +444,12 @@ TComPtr<IOleObject> TShockwaveFlash::CreateControlObject() {
     return object;
 }
 
-TShockwaveFlash::TShockwaveFlash(HWND parent, IErrorReporter& errors, TReleaseQueue& releases)
-    : TShockwaveFlash(CreateControlObject(), parent, errors, releases) {}
+TShockwaveFlash::TShockwaveFlash(HWND parent, IErrorReporter& errors, TReleaseQueue& releases,
+                                 TCloseGate* closeGate)
+    : TShockwaveFlash(CreateControlObject(), parent, errors, releases, closeGate) {}
 
 TShockwaveFlash::TShockwaveFlash(TComPtr<IOleObject> object, HWND parent, IErrorReporter& errors,
-                                 TReleaseQueue& releases)
+                                 TReleaseQueue& releases, TCloseGate* closeGate)
     : FParent(parent), FErrors(errors), FReleases(releases),
       FConnection(std::make_unique<TFlashConnection>()) {
     TFlashConnection& c = *FConnection;
@@ -451,7 +457,7 @@ TShockwaveFlash::TShockwaveFlash(TComPtr<IOleObject> object, HWND parent, IError
         RaiseOleSysError(E_POINTER, __builtin_return_address(0));
     c.object = std::move(object);
     c.site = TComPtr<TFlashSite>::Attach(new TFlashSite(parent));
-    c.events = TComPtr<TFlashEvents>::Attach(new TFlashEvents(errors));
+    c.events = TComPtr<TFlashEvents>::Attach(new TFlashEvents(errors, closeGate));
 
     DWORD misc = 0;
     if (FAILED(c.object->GetMiscStatus(DVASPECT_CONTENT, &misc)))

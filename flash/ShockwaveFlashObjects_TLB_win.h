@@ -3,6 +3,7 @@
 // its own OLE container: it creates the object, is its client site, in-place site and frame,
 // answers its ambient properties and receives its events.
 
+#include "app/CloseGate_win.h"
 #include "app/UMain.h"
 #include "flash/ComPtr_win.h"
 #include "flash/FlashControl.h"
@@ -52,12 +53,14 @@ private:
 class TShockwaveFlash : public IFlashControl {
 public:
     // Creates the control for `parent` and sets it up as the container's object. Throws
-    // EOleError when the class is not registered or the object refuses a set-up call.
-    TShockwaveFlash(HWND parent, IErrorReporter& errors, TReleaseQueue& releases);
+    // EOleError when the class is not registered or the object refuses a set-up call. While
+    // one of its events runs, `closeGate` (when given) holds the main window's close.
+    TShockwaveFlash(HWND parent, IErrorReporter& errors, TReleaseQueue& releases,
+                    TCloseGate* closeGate = nullptr);
     // Hosts an object that is already created (the class id's, or any object that speaks the
     // same interfaces).
     TShockwaveFlash(TComPtr<IOleObject> object, HWND parent, IErrorReporter& errors,
-                    TReleaseQueue& releases);
+                    TReleaseQueue& releases, TCloseGate* closeGate = nullptr);
     ~TShockwaveFlash() override;
     TShockwaveFlash(const TShockwaveFlash&) = delete;
     TShockwaveFlash& operator=(const TShockwaveFlash&) = delete;

@@ -61,13 +61,19 @@ std::optional<std::string> TWinDialogs::ExecuteSave(const SaveDialogRequest& req
         SystemFunction<GetSaveFileNameFn>(L"comdlg32.dll", "GetSaveFileNameW");
     if (!getSaveFileName)
         RaiseLastWin32Error(__builtin_return_address(0));
-    if (!getSaveFileName(&ofn))
+    bool chosen = false;
+    {
+        const TCloseGate::TScope modal(FCloseGate);
+        chosen = getSaveFileName(&ofn) != FALSE;
+    }
+    if (!chosen)
         return std::nullopt;
     return WideToAnsi(file.data());
 }
 
 void TWinDialogs::ShowMessage(const std::string& text, const std::string& caption,
                               MessageIcon icon) {
+    const TCloseGate::TScope modal(FCloseGate);
     ::MessageBoxW(MessageOwner(FMainWindow), AnsiToWide(text).c_str(), AnsiToWide(caption).c_str(),
                   MB_OK | (icon == MessageIcon::Stop ? MB_ICONSTOP : MB_ICONERROR));
 }

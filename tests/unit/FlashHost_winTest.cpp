@@ -32,7 +32,13 @@ std::string Narrow(std::u16string_view text) {
 
 struct FakeReporter final : IErrorReporter {
     std::vector<std::string> shown;
-    void ShowStandardError(const std::string& text) override { shown.push_back(text); }
+    const TCloseGate* gate = nullptr;
+    std::vector<bool> gateHeld; // whether the gate held while each report was shown
+    void ShowStandardError(const std::string& text) override {
+        shown.push_back(text);
+        if (gate)
+            gateHeld.push_back(gate->Holding());
+    }
 };
 
 class FakeControl;
@@ -552,6 +558,47 @@ TEST_F(FlashHostTest, AControlReleasedInsideItsOwnEventGoesOnlyAfterTheEventRetu
     ASSERT_TRUE(control.Logged("Close 1"));
     EXPECT_LT(control.IndexOf("event returned"), control.IndexOf("Unadvise 7"));
     EXPECT_EQ(control.refs, 1);
+}
+
+TEST_F(FlashHostTest, TheMainWindowsCloseWaitsUntilTheEventAndItsReportAreOver) {
+    HWND main = ::CreateWindowExW(0, L"STATIC", L"main", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                                  ::GetModuleHandleW(nullptr), nullptr);
+    ASSERT_NE(main, nullptr);
+    TCloseGate gate;
+    gate.SetWindow(main);
+    errors.gate = &gate;
+    const auto postedCloses = [main] {
+        int n = 0;
+        MSG message;
+        while (::PeekMessageW(&message, main, WM_CLOSE, WM_CLOSE, PM_REMOVE))
+            ++n;
+        return n;
+    };
+    auto flash = std::make_unique<TShockwaveFlash>(Hand(control), nullptr, errors, releases, &gate);
+
+    // A close that arrives inside the event (from a modal loop the handler runs) is held; the
+    // handler fails, and the report is still part of the event.
+    flash->SetOnFSCommand([&](const std::u16string&, const std::u16string&) {
+        EXPECT_FALSE(gate.Admit()) << "the window would close under the running event";
+        throw std::runtime_error("Bad save");
+    });
+    EXPECT_EQ(control.FireFSCommand(L"save", L"x"), S_OK);
+    EXPECT_EQ(errors.gateHeld, std::vector<bool>{true});
+    EXPECT_FALSE(gate.Holding());
+    EXPECT_EQ(postedCloses(), 1) << "the held close is carried out once the event returned";
+
+    // The same when the control is released inside its own event: the gate is let go all the
+    // same.
+    flash->SetOnFSCommand([&](const std::u16string&, const std::u16string&) {
+        EXPECT_FALSE(gate.Admit());
+        flash.reset();
+    });
+    EXPECT_EQ(control.FireFSCommand(L"action", L"3"), S_OK);
+    EXPECT_FALSE(gate.Holding());
+    EXPECT_EQ(postedCloses(), 1);
+    releases.Flush();
+    EXPECT_EQ(control.refs, 1);
+    ::DestroyWindow(main);
 }
 
 // Windows for the activation and mouse filter tests.
