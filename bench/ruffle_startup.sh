@@ -3,12 +3,15 @@
 # same movie: time from launch to the movie's first FSCommand, and peak memory of the process
 # tree (sum of RSS over the browser/player and its WebKit or Chromium helper processes).
 #
-# The movie's first frame sends fscommand("action", "3"). The player then closes, so its time is
-# launch -> exit (the close included). In Chromium the page forwards the command to the local
-# server that serves it; its time is launch -> that request.
+# The movie's first frame sends fscommand("action", "3"). The player closes its window when the
+# command arrives; its time is launch -> the window leaving the screen (the synthetic UnmapNotify
+# an X client sends to the root window when it withdraws its top-level window, watched with xev),
+# so the process's own exit is not counted. In Chromium the page forwards the command to the
+# local server that serves it; its time is launch -> that request.
 #
 # Usage: bench/ruffle_startup.sh [BUILD_DIR] [ROUNDS]   (default build/linux-release, 10)
-# Needs Debian's chromium (bench only: apt-get install chromium). Runs its own Xvfb on :82.
+# Needs Debian's chromium (bench only: apt-get install chromium). Runs its own Xvfb on
+# $BENCH_DISPLAY (default :82).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "${1:-$root/build/linux-release}" && pwd)
@@ -18,6 +21,7 @@ ruffle=$build/app/engine
 [ -x "$player" ] || { echo "no player at $player (build the malvesta target)" >&2; exit 1; }
 chromium=$(command -v chromium || true)
 [ -n "$chromium" ] || { echo "chromium is missing: apt-get install chromium" >&2; exit 1; }
+command -v xev >/dev/null || { echo "xev is missing: apt-get install x11-utils" >&2; exit 1; }
 
 work=$(mktemp -d /tmp/malvesta-bench.XXXXXX)
 xvfb_pid=
@@ -26,8 +30,8 @@ cleanup() {
     rm -rf "$work"
 }
 trap cleanup EXIT
-export DISPLAY=:82
-Xvfb :82 -noreset -screen 0 1280x1024x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+export DISPLAY=${BENCH_DISPLAY:-:82}
+Xvfb "$DISPLAY" -noreset -screen 0 1280x1024x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
 xvfb_pid=$!
 for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
 
@@ -103,17 +107,23 @@ def rss_kib(pids):
     return total
 
 def measure(argv, done, env=None):
-    """Runs argv until done() is true; returns (seconds, peak MiB of the tree)."""
+    """Runs argv until done (an Event) is set; returns (seconds, peak MiB of the tree)."""
     start = time.monotonic()
     proc = subprocess.Popen(argv, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, env=env)
     peak = 0
     elapsed = None
     while time.monotonic() - start < LIMIT:
         peak = max(peak, rss_kib(tree(proc.pid)))
-        if done(proc):
-            elapsed = time.monotonic() - start
+        if done.is_set():
+            elapsed = done.when - start
             break
+        if proc.poll() is not None:
+            break  # ended without the event
         time.sleep(0.02)
+    try:
+        proc.wait(5)  # the player ends by itself once its window is closed
+    except subprocess.TimeoutExpired:
+        pass
     if proc.poll() is None:
         proc.terminate()
         try:
@@ -123,8 +133,19 @@ def measure(argv, done, env=None):
             proc.wait()
     return elapsed, peak / 1024.0
 
+class Stamp(threading.Event):
+    """An event that remembers when it was first set."""
+    when = None
+    def set(self):
+        if not self.is_set():
+            self.when = time.monotonic()
+        super().set()
+    def clear(self):
+        self.when = None
+        super().clear()
+
 # A local server for the Chromium page; it notes when the movie's command arrives.
-arrived = threading.Event()
+arrived = Stamp()
 class Handler(http.server.SimpleHTTPRequestHandler):
     extensions_map = {**http.server.SimpleHTTPRequestHandler.extensions_map,
                       ".wasm": "application/wasm", ".js": "text/javascript", ".swf": "application/x-shockwave-flash"}
@@ -144,20 +165,32 @@ server.daemon_threads = True
 threading.Thread(target=server.serve_forever, daemon=True).start()
 url = f"http://127.0.0.1:{server.server_address[1]}/index.html"
 
+# The player's window leaving the screen.
+closed = Stamp()
+xev = subprocess.Popen(["stdbuf", "-oL", "xev", "-root", "-event", "substructure"],
+                       stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+def watch_root():
+    for line in xev.stdout:
+        if line.startswith("UnmapNotify event") and "synthetic YES" in line:
+            closed.set()
+threading.Thread(target=watch_root, daemon=True).start()
+time.sleep(0.3)  # xev has selected the root's events
+
 env = dict(os.environ, HOME=os.path.join(work, "home"), GSETTINGS_BACKEND="memory", NO_AT_BRIDGE="1")
 os.makedirs(env["HOME"], exist_ok=True)
 results = {"malvesta": [], "chromium": []}
 failures = {"malvesta": 0, "chromium": 0}
 for r in range(rounds):
     # Interleaved, so both see the same machine load.
-    t, mem = measure([player, os.path.join(work, "pub", "Bench.exe")], lambda p: p.poll() is not None, env)
+    closed.clear()
+    t, mem = measure([player, os.path.join(work, "pub", "Bench.exe")], closed, env)
     if t is None: failures["malvesta"] += 1
     else: results["malvesta"].append((t, mem))
     arrived.clear()
     profile = tempfile.mkdtemp(dir=work)
     t, mem = measure([chromium, "--headless", "--disable-gpu", "--no-first-run",
                       "--disable-background-networking", "--disable-component-update", "--disable-sync",
-                      f"--user-data-dir={profile}", *extra, url], lambda p: arrived.is_set(), env)
+                      f"--user-data-dir={profile}", *extra, url], arrived, env)
     if t is None: failures["chromium"] += 1
     else: results["chromium"].append((t, mem))
     print(f"round {r + 1}: malvesta {results['malvesta'][-1][0] if results['malvesta'] else float('nan'):.2f} s, "
@@ -174,4 +207,5 @@ for name, rows in results.items():
     print(f"{name:10} {len(rows):>4} {statistics.median(times):>9.3f} {min(times):>6.2f} {max(times):>6.2f} "
           f"{statistics.median(mems):>18.0f}" + (f"   ({failures[name]} failed)" if failures[name] else ""))
 server.shutdown()
+xev.kill()
 PY
