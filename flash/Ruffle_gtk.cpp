@@ -226,9 +226,14 @@ TRuffleControl::TRuffleControl(const RuffleHost& host)
         // window.open from the movie reaches the create signal, which refuses it.
         "javascript-can-open-windows-automatically", TRUE, "allow-file-access-from-file-urls",
         FALSE, "allow-universal-access-from-file-urls", FALSE, nullptr));
-    GtkWidget* view = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", FContext.get(),
-                                              "user-content-manager", FContent.get(), "settings",
-                                              settings.get(), nullptr));
+    // A movie's sound starts with its first frame, as in the plug-in: WebKit's default holds
+    // audio back until the user clicks. The engine also waits a fifth of a second before it
+    // starts a movie whose audio is held.
+    unique_gobject<WebKitWebsitePolicies> policies(
+        webkit_website_policies_new_with_policies("autoplay", WEBKIT_AUTOPLAY_ALLOW, nullptr));
+    GtkWidget* view = GTK_WIDGET(g_object_new(
+        WEBKIT_TYPE_WEB_VIEW, "web-context", FContext.get(), "user-content-manager", FContent.get(),
+        "settings", settings.get(), "website-policies", policies.get(), nullptr));
     FView = SinkObject(WEBKIT_WEB_VIEW(view));
     if (!FView)
         throw std::runtime_error("WebKit cannot create a web view");
