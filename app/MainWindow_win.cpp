@@ -2,9 +2,12 @@
 
 #include "app/AnsiText_win.h"
 #include "app/ErrorReport.h"
+#include "app/SystemLibrary_win.h"
 #include "flash/OleAutomation_win.h"
 #include "flash/ShockwaveFlashObjects_TLB_win.h"
 #include "resources/MainFormLayout.h"
+
+#include <commctrl.h>
 
 #include <exception>
 
@@ -57,6 +60,21 @@ void RegisterClasses(HINSTANCE instance, WNDPROC formProc, WNDPROC panelProc) {
         RaiseLastWin32Error(__builtin_return_address(0));
 }
 
+// Version 6 of the common controls, as the manifest asks, draws the panel's label and buttons.
+// It is loaded when the panel is made: a player with a movie shows none of its controls (the
+// save dialog brings them along itself).
+void LoadCommonControls() {
+    using InitCommonControlsExFn = BOOL(WINAPI*)(const INITCOMMONCONTROLSEX*);
+    HMODULE controls = AssemblyLibrary(L"comctl32.dll");
+    if (!controls)
+        return;
+    const auto init = reinterpret_cast<InitCommonControlsExFn>(
+        reinterpret_cast<void*>(::GetProcAddress(controls, "InitCommonControlsEx")));
+    const INITCOMMONCONTROLSEX classes{sizeof classes, ICC_STANDARD_CLASSES};
+    if (init)
+        init(&classes);
+}
+
 RECT OuterForClient(HWND window, int width, int height) {
     RECT r{0, 0, width, height};
     ::AdjustWindowRectEx(&r, static_cast<DWORD>(::GetWindowLongPtrW(window, GWL_STYLE)), FALSE,
@@ -94,6 +112,7 @@ void TMainWindow::RealizeInstallPanel() {
 
 void TMainWindow::CreateInstallPanel() {
     using namespace layout;
+    LoadCommonControls();
     // The form's font; only the panel's label and buttons show text in it.
     FFont.reset(::CreateFontW(kFontHeight, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
                               OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,

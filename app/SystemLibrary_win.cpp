@@ -23,4 +23,18 @@ HMODULE SystemLibrary(const wchar_t* fileName) {
     return pinned;
 }
 
+HMODULE AssemblyLibrary(const wchar_t* fileName) {
+    // The activation context redirects the name to the assembly's copy; failing that, only the
+    // system folder is searched.
+    const TUniqueModule loaded(::LoadLibraryExW(fileName, nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32));
+    if (!loaded)
+        return nullptr;
+    HMODULE pinned = nullptr;
+    if (!::GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_PIN |
+                                  GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS,
+                              reinterpret_cast<LPCWSTR>(loaded.get()), &pinned))
+        return nullptr;
+    return pinned;
+}
+
 } // namespace malvesta::win

@@ -19,6 +19,11 @@ using TUniqueModule = TUniqueAny<TModuleTraits>;
 // first use and kept until the process ends; nullptr when it cannot be loaded.
 HMODULE SystemLibrary(const wchar_t* fileName);
 
+// A DLL of a side-by-side assembly that the executable's manifest depends on (the common
+// controls), loaded on first use by name, so that the manifest picks its version, and kept until
+// the process ends; nullptr when it cannot be loaded.
+HMODULE AssemblyLibrary(const wchar_t* fileName);
+
 // The function of that name in the system DLL, or nullptr.
 template <class Fn> Fn SystemFunction(const wchar_t* fileName, const char* name) {
     HMODULE module = SystemLibrary(fileName);

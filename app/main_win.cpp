@@ -12,7 +12,6 @@
 
 #include <windows.h>
 
-#include <commctrl.h>
 #include <ole2.h>
 
 #include <exception>
@@ -50,10 +49,6 @@ private:
 };
 
 int RunPlayer(HINSTANCE instance, int showCommand) {
-    // Version 6 of the common controls, as the manifest asks, for the panel's label and buttons
-    // and the dialogs.
-    const INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES};
-    ::InitCommonControlsEx(&controls);
     // Holds the window's close while our dialogs and message boxes or the control's events run.
     TCloseGate closeGate;
     TWinErrorReporter errors(&closeGate);

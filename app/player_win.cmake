@@ -1,7 +1,8 @@
 # The Windows player malvesta.exe: the Win32 front (app/*_win.cpp), the Flash Player control host
 # (flash/*_win.cpp), the shell and dialogs (platform/Shell_win.cpp, platform/Dialogs_win.cpp) and
-# the resources (icon, string table, manifest), over the portable core. shell32 and comdlg32 are
-# loaded on first use (app/SystemLibrary_win.*), so a start-up loads neither.
+# the resources (icon, string table, manifest), over the portable core. shell32, comdlg32 and
+# comctl32 are loaded on first use (app/SystemLibrary_win.*), so a start-up with a movie loads
+# none of them.
 enable_language(RC)
 
 # The control host and the front's helpers, shared with the unit tests that run under Wine.
@@ -23,7 +24,7 @@ add_executable(malvesta WIN32
     ${CMAKE_CURRENT_LIST_DIR}/main_win.cpp
     ${PROJECT_SOURCE_DIR}/resources/malvesta.rc
 )
-target_link_libraries(malvesta PRIVATE malvesta_front_win comctl32 malvesta_warnings)
+target_link_libraries(malvesta PRIVATE malvesta_front_win malvesta_warnings)
 set_target_properties(malvesta PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
 # Stripped in release builds; one file that needs only the system's DLLs.
 target_link_options(malvesta PRIVATE -static -mwindows $<$<CONFIG:MinSizeRel,Release>:-s>)

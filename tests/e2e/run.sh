@@ -56,6 +56,14 @@ fail() {
     echo "  FAIL $1"
     FAILS+=("$1")
 }
+# check_comctl6 NAME: the running player has the common controls loaded, from the version 6
+# assembly the manifest asks for.
+check_comctl6() {
+    check_re "$1" 'module=[^
+]*common-controls[^
+]*_6\.[^
+]*comctl32\.dll' "$(driver modules --exe "$EXE" --not-class '#32770' | tr 'A-Z' 'a-z' | grep comctl32)"
+}
 
 # settle SECS EXPECTED CMD...: runs CMD until it prints EXPECTED or SECS pass; prints the last
 # output. Waits on what the user would see instead of sleeping a fixed time.
@@ -271,6 +279,7 @@ scenario_no_control_install_panel() {
     local face
     face=$(driver syscolor 15 | sed -n 's/^rgb=//p')
     check "panel colour is the button face" "$face" "$(settle 3 "$face" client_pixel 400 400)"
+    check_comctl6 "the panel's controls are common controls version 6 (manifest)"
     stop_player
     e2e_register
 }
@@ -310,13 +319,6 @@ call Play"
     stop_player
     check "the player wrote no files of its own (profile, package)" "" \
         "$(find "$C/users" "$PKG" -newer "$E2E_WORK/before-run" -type f ! -name standin.log | sed "s|$C/||")"
-    start
-    main_window || { fail "no main window"; return; }
-    check_re "common controls version 6 (manifest)" 'module=[^
-]*common-controls[^
-]*_6\.[^
-]*comctl32\.dll' "$(driver modules --exe "$EXE" --not-class '#32770' | tr 'A-Z' 'a-z' | grep comctl32)"
-    stop_player
 }
 
 scenario_oversized_window() {
@@ -554,6 +556,7 @@ scenario_save_result() {
     check "starts in the desktop folder" '"Desktop"' "$(k folder)"
     check "sizeable dialog without the read-only box" "1 hidden" "$(k sizeable) $(k readonly_box)"
     check "player window disabled while the dialog is open" "0" "$(k owner_enabled)"
+    check_comctl6 "the dialog's controls are common controls version 6 (manifest)"
     local want
     save_as "" save || return
     want=$(b64_cp1252 'Score: 7/10 caf\xe9' | bytes)
@@ -681,6 +684,7 @@ scenario_action_movie_refused() {
         check "report caption" "Malvesta" "$(k title)"
         check "report text" '"The control refused Movie."' "$(k text)"
         check "report icon" "hand" "$(k icon)"
+        check_comctl6 "the report's controls are common controls version 6 (manifest)"
         driver click --exe "$EXE" --class '#32770' --text OK >/dev/null
     else
         fail "no error report"

@@ -36,6 +36,19 @@ TEST(SystemLibrary, LoadsSystemDllsOnDemandAndAnswersNothingForWhatIsNotThere) {
     EXPECT_EQ(SystemLibrary(L"shell32.dll"), SystemLibrary(L"shell32.dll"));
 }
 
+TEST(AssemblyLibrary, LoadsTheCommonControlsByNameOnceAndKeepsThem) {
+    HMODULE controls = AssemblyLibrary(L"comctl32.dll");
+    ASSERT_NE(controls, nullptr);
+    EXPECT_NE(::GetProcAddress(controls, "InitCommonControlsEx"), nullptr);
+    EXPECT_EQ(AssemblyLibrary(L"comctl32.dll"), controls);
+    // Pinned: letting go of a reference of one's own does not unload it.
+    ASSERT_EQ(::LoadLibraryW(L"comctl32.dll"), controls);
+    ::FreeLibrary(controls);
+    ::FreeLibrary(controls);
+    EXPECT_EQ(::GetModuleHandleW(L"comctl32.dll"), controls);
+    EXPECT_EQ(AssemblyLibrary(L"no-such-library.dll"), nullptr);
+}
+
 TEST(WinShell, NamesBothSpecialFoldersAsAbsolutePaths) {
     TWinShell shell;
     for (SpecialFolder folder : {SpecialFolder::AppData, SpecialFolder::Desktop}) {
