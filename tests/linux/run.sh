@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# End-to-end scenarios of the Linux player under Xvfb (display :81): real movies (Haxe AVM2 and
-# tiny AVM1 ones from avm1.py) drive the player; the scenarios observe windows, screenshots and
-# the files it writes. Usage: tests/linux/run.sh BUILD_DIR
+# End-to-end scenarios of the Linux player under Xvfb (display :81, or $E2E_DISPLAY): real
+# movies (Haxe AVM2 and tiny AVM1 ones from avm1.py) drive the player; the scenarios observe
+# windows, screenshots and the files it writes. Usage: tests/linux/run.sh BUILD_DIR
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
 build=$(cd "${1:?usage: run.sh BUILD_DIR}" && pwd)
@@ -42,8 +42,8 @@ check() { # check NAME COMMAND...
 }
 
 # --- the display and a desktop of our own ------------------------------------------------
-export DISPLAY=:81
-Xvfb :81 -noreset -screen 0 1280x1024x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+export DISPLAY=${E2E_DISPLAY:-:81}
+Xvfb "$DISPLAY" -noreset -screen 0 1280x1024x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
 xvfb_pid=$!
 for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
 
