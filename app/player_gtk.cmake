@@ -22,6 +22,28 @@ if(NOT malvesta_ruffle_files)
     message(WARNING "Ruffle's web build is missing (run npm ci in ${PROJECT_SOURCE_DIR}): "
         "the Linux player will show its install panel")
 endif()
+# The page fetches the engine's WebAssembly early; which of the two builds the engine takes where
+# WebAssembly's extensions are there is read from its script.
+set(MALVESTA_RUFFLE_WASM "")
+if(EXISTS ${malvesta_ruffle_dir}/ruffle.js)
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${malvesta_ruffle_dir}/ruffle.js)
+    file(READ ${malvesta_ruffle_dir}/ruffle.js malvesta_ruffle_script)
+    string(REGEX MATCH "\\?new URL\\([a-z]\\(([0-9]+)\\),[a-z]\\.b\\):new URL"
+        malvesta_match "${malvesta_ruffle_script}")
+    if(malvesta_match)
+        string(REGEX MATCH "[^0-9]${CMAKE_MATCH_1}\\([a-z],[a-z],[a-z]\\)\\{[a-z]\\.exports=[a-z]\\.p\\+\"([0-9a-f]+\\.wasm)\""
+            malvesta_match "${malvesta_ruffle_script}")
+        if(malvesta_match AND EXISTS ${malvesta_ruffle_dir}/${CMAKE_MATCH_1})
+            set(MALVESTA_RUFFLE_WASM ${CMAKE_MATCH_1})
+        endif()
+    endif()
+    unset(malvesta_ruffle_script)
+    if(NOT MALVESTA_RUFFLE_WASM)
+        message(WARNING "Cannot tell which WebAssembly build Ruffle loads; the page will not fetch it early")
+    endif()
+endif()
+configure_file(${PROJECT_SOURCE_DIR}/flash/ruffle/early.js.in ${malvesta_engine_dir}/early.js @ONLY)
+
 set(malvesta_engine_outputs ${malvesta_engine_dir}/player.js)
 add_custom_command(OUTPUT ${malvesta_engine_dir}/player.js
     COMMAND ${CMAKE_COMMAND} -E copy_if_different ${PROJECT_SOURCE_DIR}/flash/ruffle/player.js

@@ -45,7 +45,7 @@ XML
 # The same page for Chromium: Ruffle, our page script, and a stand-in for WebKit's message
 # handler that loads the movie as the player does and reports the first command.
 mkdir -p "$work/web"
-cp -r "$ruffle/ruffle" "$ruffle/player.js" "$work/web/"
+cp -r "$ruffle/ruffle" "$ruffle/early.js" "$ruffle/player.js" "$work/web/"
 cp "$work/pub/Bench/Bench.swf" "$work/web/"
 cat >"$work/web/host.js" <<'JS'
 "use strict";
@@ -62,7 +62,7 @@ cat >"$work/web/index.html" <<'HTML'
 <html><head><meta charset="utf-8"><title>Malvesta</title>
 <style>html,body{margin:0;width:100%;height:100%;overflow:hidden}#stage,#stage>*{display:block;width:100%;height:100%}</style>
 </head><body><div id="stage"></div>
-<script src="host.js"></script><script src="ruffle/ruffle.js"></script><script src="player.js"></script>
+<script src="host.js"></script><script src="early.js"></script><script src="ruffle/ruffle.js"></script><script src="player.js"></script>
 </body></html>
 HTML
 

@@ -30,6 +30,7 @@ std::string PlayerPage() {
            "<style>html,body{margin:0;padding:0;width:100%;height:100%;overflow:hidden;"
            "background:#ffffff}#stage,#stage>*{display:block;width:100%;height:100%}</style>\n"
            "</head>\n<body>\n<div id=\"stage\"></div>\n"
+           "<script src=\"early.js\"></script>\n"
            "<script src=\"ruffle/ruffle.js\"></script>\n"
            "<script src=\"player.js\"></script>\n"
            "</body>\n</html>\n";

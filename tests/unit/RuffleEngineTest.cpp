@@ -36,9 +36,11 @@ TEST(RufflePage, PageCarriesThePolicyAndNoInlineScript) {
                         ContentSecurityPolicy() + "\""),
               std::string::npos);
     // Every script element has a src and an empty body.
-    EXPECT_EQ(Count(page, "<script"), 2u);
-    EXPECT_EQ(Count(page, "<script src=\""), 2u);
-    EXPECT_EQ(Count(page, "\"></script>"), 2u);
+    EXPECT_EQ(Count(page, "<script"), 3u);
+    EXPECT_EQ(Count(page, "<script src=\""), 3u);
+    EXPECT_EQ(Count(page, "\"></script>"), 3u);
+    // The early fetch must be in place before the engine's script asks for its WebAssembly.
+    EXPECT_LT(page.find("\"early.js\""), page.find("ruffle/ruffle.js"));
     EXPECT_LT(page.find("ruffle/ruffle.js"), page.find("player.js"));
     EXPECT_EQ(page.find("on"
                         "load="),
