@@ -60,6 +60,7 @@ int Run(const std::string& program, const std::string& argument) {
         return 1;
     }
 
+    gtk::PrepareEngineEnvironment();
     if (!gtk_init_check(nullptr, nullptr)) {
         std::fprintf(stderr, "malvesta: cannot open the display\n");
         return 1;

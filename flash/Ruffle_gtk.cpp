@@ -469,6 +469,18 @@ bool HasEngineAssets(const fs::path& folder) {
     return false;
 }
 
+void PrepareEngineEnvironment() {
+    // WebKit's DMA-BUF renderer hands the web process's frames over through a GPU's render
+    // node. Without one (software rendering on a virtual display) it sets up EGL and probes for
+    // buffer sharing in this process for nothing before the web process can start; the other
+    // renderer draws the same with less memory. A choice the user made in the environment stays.
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator("/dev/dri", ec))
+        if (entry.path().filename().string().starts_with("renderD"))
+            return;
+    g_setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", FALSE);
+}
+
 void TRuffleFactory::Prepare() {
     try {
         FPrepared = std::make_unique<TRuffleControl>(FHost);

@@ -37,6 +37,10 @@ std::filesystem::path DefaultAssetFolder();
 // Whether the folder holds everything the page needs.
 bool HasEngineAssets(const std::filesystem::path& folder);
 
+// Settles how WebKit renders on this machine; call before GTK starts (WebKit and its helper
+// processes read the setting from the environment).
+void PrepareEngineEnvironment();
+
 class TRuffleFactory : public IFlashFactory {
 public:
     explicit TRuffleFactory(RuffleHost host) : FHost(std::move(host)) {}
