@@ -647,6 +647,11 @@ scenario_close_during_save_dialog() {
             check "$variant: player ends cleanly (exit code)" 0 "$RC"
             check_re "$variant: control released only after the command's event returned" \
                 'fire FSCommand "save" "pending" .*fired id=150 hr=0x00000000 .*released' "$(standin_log)"
+            local during
+            during=$(standin_log)
+            during=${during#*fire FSCommand \"save\" \"pending\"}
+            check "$variant: the control's window stays while its event runs" "" \
+                "$(grep -o 'stage destroyed' <<<"${during%%fired id=150*}")"
         fi
         check "$variant: nothing written" "$([ $variant = prompt ] && echo old)" \
             "$(cat "$DESKTOP/Quiz1_report.qresult" 2>/dev/null)"
