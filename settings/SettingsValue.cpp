@@ -2,21 +2,13 @@
 
 #include "settings/Settings.h"
 
+#include "codec/Hex.h"
+
 #include <array>
 
 namespace malvesta {
 
 namespace {
-
-int HexDigit(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
 
 void AppendUtf8(std::string& out, std::uint32_t code) {
     if (code < 0x80) {
@@ -99,7 +91,7 @@ std::optional<std::int32_t> ParseSettingsInteger(std::string_view text) {
         std::uint32_t value = 0;
         int significant = 0;
         for (; i < n; ++i) {
-            const int digit = HexDigit(text[i]);
+            const int digit = HexDigitValue(text[i]);
             if (digit < 0)
                 return std::nullopt;
             if (value == 0 && digit == 0)

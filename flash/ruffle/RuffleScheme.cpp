@@ -1,5 +1,7 @@
 #include "flash/ruffle/RuffleScheme.h"
 
+#include "codec/Hex.h"
+
 #include <algorithm>
 #include <cctype>
 #include <system_error>
@@ -9,16 +11,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-int HexValue(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 std::optional<std::string> DecodeSegment(std::string_view segment) {
     std::string out;
     out.reserve(segment.size());
@@ -27,8 +19,8 @@ std::optional<std::string> DecodeSegment(std::string_view segment) {
         if (c == '%') {
             if (i + 2 >= segment.size())
                 return std::nullopt;
-            int hi = HexValue(segment[i + 1]);
-            int lo = HexValue(segment[i + 2]);
+            int hi = HexDigitValue(segment[i + 1]);
+            int lo = HexDigitValue(segment[i + 2]);
             if (hi < 0 || lo < 0)
                 return std::nullopt;
             c = static_cast<char>(hi * 16 + lo);
