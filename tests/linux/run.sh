@@ -169,7 +169,18 @@ answer_save() { # answer_save PID [FILE]
     done
     return 1
 }
-file_is() { [ -f "$1" ] && [ "$(cat "$1")" = "$2" ]; }
+# eventually SECS COMMAND...: COMMAND succeeds within SECS seconds. A dialog is gone from the
+# screen a moment before the player has written the file or redrawn the window under it.
+eventually() {
+    local deadline=$((SECONDS + $1))
+    shift
+    until "$@"; do
+        [ $SECONDS -ge $deadline ] && return 1
+        sleep 0.1
+    done
+}
+file_has() { [ -f "$1" ] && [ "$(cat "$1")" = "$2" ]; }
+file_is() { eventually 5 file_has "$@"; }
 b64() { printf '%s' "$1" | base64 -w0; }
 geometry_is() { # geometry_is WINDOW X Y W H
     local info
@@ -186,7 +197,8 @@ pixel() { # pixel WINDOW X Y: prints the colour as rrggbb
     xwd -id "$1" -silent 2>/dev/null | "$convert" xwd:- -crop "1x1+$2+$3" -depth 8 txt:- 2>/dev/null |
         sed -n 's/.*#\([0-9A-Fa-f]\{6\}\).*/\1/p' | tr 'A-F' 'a-f' | head -1
 }
-pixel_is() { [ "$(pixel "$1" "$2" "$3")" = "$4" ]; }
+pixel_has() { [ "$(pixel "$1" "$2" "$3")" = "$4" ]; }
+pixel_is() { eventually 5 pixel_has "$@"; }
 opened_has() { grep -qxF "$1" "$opened" 2>/dev/null; }
 
 # --- scenarios ---------------------------------------------------------------------------
