@@ -10,7 +10,8 @@ namespace malvesta {
 class IFileSystem;
 class IShell;
 
-inline constexpr const char* kTrustFolder = "Macromedia\\Flash Player\\#Security\\FlashPlayerTrust\\";
+inline constexpr const char* kTrustFolder =
+    "Macromedia\\Flash Player\\#Security\\FlashPlayerTrust\\";
 inline constexpr const char* kTrustFileName = "vosker.cfg";
 
 // Splits trust-file content into lines: CR LF, a lone LF and a lone CR each end a line (LF CR

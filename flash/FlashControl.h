@@ -11,8 +11,8 @@ namespace malvesta {
 
 class IFlashControl {
 public:
-    using FSCommandHandler = std::function<void(const std::u16string& command,
-                                                const std::u16string& args)>;
+    using FSCommandHandler =
+        std::function<void(const std::u16string& command, const std::u16string& args)>;
 
     virtual ~IFlashControl() = default;
 

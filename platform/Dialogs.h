@@ -8,7 +8,8 @@ namespace malvesta {
 struct SaveDialogRequest {
     std::string initialDir; // "" lets the dialog pick its own folder
     std::string fileName;
-    std::string filter;     // "Description|pattern" pairs, as in "Quiz Result Files(*.qresult)|*.qresult"
+    std::string
+        filter; // "Description|pattern" pairs, as in "Quiz Result Files(*.qresult)|*.qresult"
     std::string defaultExt; // "" for none
     bool overwritePrompt = true;
     bool hideReadOnly = true;

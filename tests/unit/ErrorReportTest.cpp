@@ -33,7 +33,8 @@ TEST(FatalErrorText, NamesKindModuleAndOffsetThenTheMessage) {
               "Exception EOleSysError in module Quiz1.exe at 00001A2B.\r\nUnspecified error.\r\n");
     EXPECT_EQ(FatalErrorText("EOleSysError", "Quiz1.exe", 0xFFFFFFFF, "Done."),
               "Exception EOleSysError in module Quiz1.exe at FFFFFFFF.\r\nDone.\r\n");
-    EXPECT_EQ(FatalErrorText("E", "m.dll", 0, ""), "Exception E in module m.dll at 00000000.\r\n\r\n");
+    EXPECT_EQ(FatalErrorText("E", "m.dll", 0, ""),
+              "Exception E in module m.dll at 00000000.\r\n\r\n");
 }
 
 } // namespace
