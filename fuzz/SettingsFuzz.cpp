@@ -5,6 +5,7 @@
 
 #include "platform/CodePage.h"
 #include "settings/Settings.h"
+#include "tests/support/Latin1CodePage.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -15,32 +16,6 @@
 namespace {
 
 using namespace malvesta;
-
-class AsciiCodePage : public ICodePage {
-public:
-    std::string FromWide(std::u16string_view text) const override {
-        std::string out;
-        for (char16_t c : text)
-            out += c < 0x100 ? static_cast<char>(c) : '?';
-        return out;
-    }
-    std::u16string ToWide(std::string_view text) const override {
-        std::u16string out;
-        for (char c : text)
-            out += static_cast<char16_t>(static_cast<unsigned char>(c));
-        return out;
-    }
-    std::string Lower(std::string_view text) const override {
-        std::string out(text);
-        for (char& c : out)
-            if (c >= 'A' && c <= 'Z')
-                c = static_cast<char>(c + 32);
-        return out;
-    }
-    bool SameText(std::string_view a, std::string_view b) const override {
-        return Lower(a) == Lower(b);
-    }
-};
 
 [[noreturn]] void Broken(const char* what, const std::string& detail) {
     std::fprintf(stderr, "settings fuzz: %s: %s\n", what, detail.c_str());
@@ -128,7 +103,7 @@ void CheckInteger(std::string_view text) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static const AsciiCodePage codePage;
+    static const Latin1CodePage codePage;
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
 
     const std::string direct = Outcome(bytes, codePage);

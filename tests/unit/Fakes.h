@@ -12,6 +12,7 @@
 #include "platform/Shell.h"
 #include "platform/Window.h"
 #include "resources/MainFormLayout.h"
+#include "tests/support/Latin1CodePage.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -436,32 +437,14 @@ private:
     CallLog& FLog;
 };
 
-// Latin-1 in place of the ANSI code page: characters above U+00FF become '?'.
-class FakeCodePage final : public ICodePage {
+// Latin-1 in place of the ANSI code page, with Latin-1 letter case.
+class FakeCodePage final : public Latin1CodePage {
 public:
-    std::string FromWide(std::u16string_view text) const override {
-        std::string out;
-        for (char16_t c : text)
-            out += c <= 0xFF ? static_cast<char>(c) : '?';
-        return out;
-    }
-    std::u16string ToWide(std::string_view text) const override {
-        std::u16string out;
-        for (char c : text)
-            out += static_cast<char16_t>(static_cast<unsigned char>(c));
-        return out;
-    }
-    std::string Lower(std::string_view text) const override {
-        std::string out(text);
-        for (char& c : out) {
-            const auto u = static_cast<unsigned char>(c);
-            if ((u >= 'A' && u <= 'Z') || (u >= 0xC0 && u <= 0xDE && u != 0xD7))
-                c = static_cast<char>(u + 32);
-        }
-        return out;
-    }
-    bool SameText(std::string_view a, std::string_view b) const override {
-        return Lower(a) == Lower(b);
+    char Fold(char c) const override {
+        const auto u = static_cast<unsigned char>(c);
+        if (u >= 0xC0 && u <= 0xDE && u != 0xD7)
+            return static_cast<char>(u + 32);
+        return Latin1CodePage::Fold(c);
     }
 };
 

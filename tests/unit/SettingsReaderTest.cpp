@@ -1,6 +1,7 @@
 #include "platform/CodePage.h"
 #include "platform/FileSystem.h"
 #include "settings/Settings.h"
+#include "tests/support/Latin1CodePage.h"
 
 #include <gtest/gtest.h>
 
@@ -11,31 +12,12 @@ namespace malvesta {
 namespace {
 
 // ASCII letter case only; counts its comparisons.
-class AsciiCodePage : public ICodePage {
+class AsciiCodePage : public Latin1CodePage {
 public:
-    std::string FromWide(std::u16string_view text) const override {
-        std::string out;
-        for (char16_t c : text)
-            out += c < 0x100 ? static_cast<char>(c) : '?';
-        return out;
-    }
-    std::u16string ToWide(std::string_view text) const override {
-        std::u16string out;
-        for (char c : text)
-            out += static_cast<char16_t>(static_cast<unsigned char>(c));
-        return out;
-    }
-    std::string Lower(std::string_view text) const override {
-        std::string out(text);
-        for (char& c : out)
-            c = Fold(c);
-        return out;
-    }
     bool SameText(std::string_view a, std::string_view b) const override {
         ++comparisons;
-        return Lower(a) == Lower(b);
+        return Latin1CodePage::SameText(a, b);
     }
-    virtual char Fold(char c) const { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
 
     mutable int comparisons = 0;
 };
