@@ -46,7 +46,10 @@ public:
     TFlashFactory(HWND parent, IErrorReporter& errors, TReleaseQueue& releases,
                   TCloseGate* closeGate = nullptr)
         : FParent(parent), FErrors(errors), FReleases(releases), FCloseGate(closeGate) {}
+    // nullptr when the control is not registered; throws when it is but cannot be made.
     std::unique_ptr<IFlashControl> Create() override {
+        if (!IsShockwaveFlashRegistered())
+            return nullptr;
         return std::make_unique<TShockwaveFlashEx>(FParent, FErrors, FReleases, FCloseGate);
     }
 

@@ -428,6 +428,15 @@ void TReleaseQueue::Flush() {
     pending.clear();
 }
 
+bool IsShockwaveFlashRegistered() {
+    HKEY key = nullptr;
+    if (::RegOpenKeyExW(HKEY_CLASSES_ROOT, L"CLSID\\{D27CDB6E-AE6D-11CF-96B8-444553540000}", 0,
+                        KEY_QUERY_VALUE, &key) != ERROR_SUCCESS)
+        return false;
+    ::RegCloseKey(key);
+    return true;
+}
+
 TComPtr<IOleObject> TShockwaveFlash::CreateControlObject() {
     TComPtr<IOleObject> object;
     MALVESTA_OLE_CHECK(::CoCreateInstance(CLSID_ShockwaveFlash, nullptr,

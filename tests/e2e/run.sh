@@ -284,6 +284,27 @@ scenario_no_control_install_panel() {
     e2e_register
 }
 
+# Registered, but its server is gone (an uninstall that left its class behind): creating the
+# control fails, and the player shows the install panel as it does without any registration.
+scenario_control_registration_broken() {
+    e2e_unregister
+    local key='HKLM\Software\Classes\CLSID\{D27CDB6E-AE6D-11CF-96B8-444553540000}\InprocServer32'
+    timeout 30 wine reg add "$key" /ve /d 'C:\e2e\gone\Flash.ocx' /f >/dev/null 2>&1
+    settings_xml "My quiz" 800 600 255 no no
+    MOVIE='#standin\n' package
+    start
+    main_window || { fail "no main window"; return; }
+    check "caption stays the form's" "Malvesta" "$(k title)"
+    check "client size stays the form's" "600x468" "$(k client)"
+    local kids
+    kids=$(driver children --exe "$EXE" --not-class '#32770')
+    check_re "install panel shown" 'text="Install Flash".*visible=1' "$(grep -F 'text="Install Flash"' <<<"$kids")"
+    check "no control was created" "" "$(grep -c . "$PKG/standin.log" | grep -v '^0$')"
+    stop_player
+    timeout 30 wine reg delete 'HKLM\Software\Classes\CLSID\{D27CDB6E-AE6D-11CF-96B8-444553540000}' /f >/dev/null 2>&1
+    e2e_register
+}
+
 scenario_complete_package() {
     settings_xml "My quiz" 800 600 255 no no
     MOVIE='#standin\n' package
@@ -920,7 +941,7 @@ scenario_restart() {
 
 # ---------------------------------------------------------------------------------------------
 
-ALL=(no_control_install_panel complete_package oversized_window fullscreen incomplete_package
+ALL=(no_control_install_panel control_registration_broken complete_package oversized_window fullscreen incomplete_package
     settings_fail_to_load settings_stop_early settings_values settings_without_caption
     start_maximised control_refuses_property control_fails_activation
     mouse_filter save_result close_during_save_dialog action_load_movie action_movie_refused action_open_target action_open_in_exe_folder
