@@ -13,11 +13,17 @@ E2E_WORK="$BUILD/bench-wine"
 E2E_DISPLAY=${E2E_DISPLAY:-:71}
 source "$here/tests/e2e/lib.sh"
 mkdir -p "$E2E_WORK"
-trap e2e_cleanup EXIT
+idle_pid=
+trap '[ -n "$idle_pid" ] && kill "$idle_pid" 2>/dev/null; e2e_cleanup' EXIT
 
 [ -f "$BUILD/app/malvesta.exe" ] || { echo "no $BUILD/app/malvesta.exe" >&2; exit 1; }
 e2e_start_display || exit 1
 e2e_make_prefix || exit 1
+# A program that stays on the desktop all along: Wine ends its desktop process soon after the last
+# program using it has gone, and the next start would wait for a new one (a Windows desktop is
+# always there). Without it some runs of every program pay that, at random.
+timeout 3600 wine 'C:\e2e\bin\e2e_driver.exe' idle --ms 3600000 >/dev/null 2>&1 &
+idle_pid=$!
 
 # The yardsticks: e2e_bare_window.exe (a plain window) and, for the player with its control,
 # e2e_dev_host.exe (a minimal OLE container hosting the same stand-in control).

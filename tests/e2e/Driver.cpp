@@ -6,7 +6,8 @@
 //   driver find|list|children|msgbox|click|settext|savedlg|key|gone|close|show|move|modules
 //   SELECTOR ... driver pixel X Y | syscolor INDEX | metrics | folder CSIDL driver restart SELECTOR
 //   --text Restart      (second instance started before the first ends?) driver bench --exe PATH
-//   --runs N [--title T] [--cwd DIR] [--args A]  (start -> shown, ms)
+//   --runs N [--title T] [--cwd DIR] [--args A]  (start -> shown, ms) driver idle --ms N
+//   (stays on the desktop, windowless, for N ms)
 // SELECTOR: [--hwnd H] [--exe FULLPATH] [--title T] [--class C] [--any] [--timeout MS]
 
 #include "E2eText.h"
@@ -617,6 +618,21 @@ int Restart() {
     return 0;
 }
 
+// Keeps this process on the desktop for a while without a visible window. Wine closes its desktop
+// (and its explorer process) soon after the last program using it has gone, and the next program
+// then waits for a new one; a Windows desktop is always there.
+int Idle() {
+    HWND window =
+        CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+    if (!window)
+        return 1;
+    std::printf("idle=1\n");
+    std::fflush(stdout);
+    Sleep(static_cast<DWORD>(ArgInt(L"--ms", 600000)));
+    DestroyWindow(window);
+    return 0;
+}
+
 // Start -> window shown, for N runs of one program; prints each run and the median in ms.
 int Bench() {
     std::wstring exe = Arg(L"--exe");
@@ -719,6 +735,7 @@ int wmain(int argc, wchar_t** argv) {
              : cmd == L"folder"   ? SpecialFolder()
              : cmd == L"restart"  ? Restart()
              : cmd == L"bench"    ? Bench()
+             : cmd == L"idle"     ? Idle()
                                   : 2;
     std::fflush(stdout);
     return rc;
