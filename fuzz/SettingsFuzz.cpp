@@ -38,10 +38,12 @@ std::string Outcome(std::string_view bytes, const ICodePage& codePage) {
         for (int i = stop; i < 6; ++i)
             if (!defaults[i])
                 Broken("a setting after the stop was read", s.stoppedAt);
+        // Appended piece by piece: GCC 12 warns falsely about "literal" + string at -O3.
         std::string out = s.caption ? "caption=" + *s.caption : "no caption";
-        out += " " + std::to_string(s.width) + " " + std::to_string(s.height) + " " +
-               std::to_string(s.color) + " " + std::to_string(s.fullscreen) + " " +
-               std::to_string(s.localWithNetworking) + " " + s.stoppedAt;
+        for (const std::string& part :
+             {std::to_string(s.width), std::to_string(s.height), std::to_string(s.color),
+              std::to_string(s.fullscreen), std::to_string(s.localWithNetworking), s.stoppedAt})
+            out.append(" ").append(part);
         return out;
     } catch (const EXmlError& e) {
         static const char* const kMessages[] = {
