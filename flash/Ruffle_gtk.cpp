@@ -470,6 +470,15 @@ bool HasEngineAssets(const fs::path& folder) {
 }
 
 void PrepareEngineEnvironment() {
+    // The engine sets itself up (its script library, fonts, renderer) in WebAssembly code that
+    // runs only once. JavaScriptCore hands WebAssembly functions that have run for a while to
+    // its optimising compiler; during the set-up those compiles cost more than they bring (about
+    // 6% of the time to the movie's first command). Raised thresholds leave that compiler to
+    // code that stays hot while a movie plays. The web process inherits these options from our
+    // environment; a value the user set stays.
+    g_setenv("JSC_thresholdForOMGOptimizeAfterWarmUp", "2000000", FALSE);
+    g_setenv("JSC_thresholdForOMGOptimizeSoon", "2000000", FALSE);
+
     // WebKit's DMA-BUF renderer hands the web process's frames over through a GPU's render
     // node. Without one (software rendering on a virtual display) it sets up EGL and probes for
     // buffer sharing in this process for nothing before the web process can start; the other
