@@ -195,7 +195,11 @@ TRuffleControl::TRuffleControl(const RuffleHost& host)
     FContext.reset(webkit_web_context_new_ephemeral());
     if (!FContext)
         throw std::runtime_error("WebKit cannot create a web context");
-    webkit_web_context_set_cache_model(FContext.get(), WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+    // A small memory cache: without one (the document viewer model) the engine's scripts, which
+    // WebKit fetches ahead while it reads the page, are fetched once more when the page runs
+    // them, after the 14 MB WebAssembly build has taken the scheme. Responses of the scheme are
+    // marked no-store, so neither that build nor a movie is kept in it.
+    webkit_web_context_set_cache_model(FContext.get(), WEBKIT_CACHE_MODEL_DOCUMENT_BROWSER);
     std::vector<std::string> languages = PreferredLanguages();
     std::vector<const gchar*> tags;
     for (const auto& l : languages)
