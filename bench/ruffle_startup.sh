@@ -13,6 +13,12 @@
 # Needs Debian's chromium (bench only: apt-get install chromium). Runs its own Xvfb on
 # $BENCH_DISPLAY (default :82).
 set -euo pipefail
+# Both run in a session with a D-Bus session bus, as on a desktop. Without one, GLib in the player
+# and in each of WebKit's processes tries to start a bus and fails (about 90 ms in all here),
+# which no user with a desktop pays.
+if [ -z "${DBUS_SESSION_BUS_ADDRESS:-}" ] && command -v dbus-run-session >/dev/null; then
+    exec dbus-run-session -- "$0" "$@"
+fi
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "${1:-$root/build/linux-release}" && pwd)
 rounds=${2:-10}
