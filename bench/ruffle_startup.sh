@@ -63,11 +63,14 @@ window.webkit = { messageHandlers: { malvesta: { postMessage(m) {
         fetch("/done?" + encodeURIComponent(m.command + ":" + m.args));
 } } } };
 JS
-cat >"$work/web/index.html" <<'HTML'
+# The renderer the player picks on this machine: WebGL with a GPU render node, Canvas 2D without.
+renderer=canvas
+compgen -G "/dev/dri/renderD*" >/dev/null && renderer=webgl
+cat >"$work/web/index.html" <<HTML
 <!DOCTYPE html>
 <html><head><meta charset="utf-8"><title>Malvesta</title>
 <style>html,body{margin:0;width:100%;height:100%;overflow:hidden}#stage,#stage>*{display:block;width:100%;height:100%}</style>
-</head><body><div id="stage"></div>
+</head><body data-renderer="$renderer"><div id="stage"></div>
 <script src="host.js"></script><script src="early.js"></script><script src="ruffle/ruffle.js"></script><script src="player.js"></script>
 </body></html>
 HTML

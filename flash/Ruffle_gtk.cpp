@@ -37,7 +37,17 @@ bool IsWebAddress(const std::string& uri) {
 struct SchemeRoots {
     fs::path assets;
     fs::path content;
+    ruffle::Renderer renderer;
 };
+
+// Whether a GPU's render node is there; without one WebGL runs on Mesa's software rasteriser.
+bool HasRenderNode() {
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator("/dev/dri", ec))
+        if (entry.path().filename().string().starts_with("renderD"))
+            return true;
+    return false;
+}
 
 void FinishWithStatus(WebKitURISchemeRequest* request, guint status, const char* reason) {
     unique_gobject<GInputStream> empty(g_memory_input_stream_new());
@@ -75,7 +85,7 @@ void OnSchemeRequest(WebKitURISchemeRequest* request, gpointer data) {
         return;
     }
     if (parsed->root == ruffle::Root::App && parsed->relative == "index.html") {
-        const std::string page = ruffle::PlayerPage();
+        const std::string page = ruffle::PlayerPage(roots->renderer);
         unique_gbytes bytes(g_bytes_new(page.data(), page.size()));
         FinishWithBytes(request, bytes.get(), ruffle::ContentTypeFor("index.html"), true);
         return;
@@ -209,7 +219,8 @@ TRuffleControl::TRuffleControl(const RuffleHost& host)
 
     // The context owns the roots from here on and frees them with itself.
     auto roots = std::make_unique<SchemeRoots>(
-        SchemeRoots{FHost.assetFolder, fs::path(FHost.contentFolder)});
+        SchemeRoots{FHost.assetFolder, fs::path(FHost.contentFolder),
+                    HasRenderNode() ? ruffle::Renderer::WebGL : ruffle::Renderer::Canvas});
     webkit_web_context_register_uri_scheme(FContext.get(), ruffle::kScheme, OnSchemeRequest,
                                            roots.release(),
                                            [](gpointer p) { delete static_cast<SchemeRoots*>(p); });
@@ -487,11 +498,8 @@ void PrepareEngineEnvironment() {
     // node. Without one (software rendering on a virtual display) it sets up EGL and probes for
     // buffer sharing in this process for nothing before the web process can start; the other
     // renderer draws the same with less memory. A choice the user made in the environment stays.
-    std::error_code ec;
-    for (const auto& entry : fs::directory_iterator("/dev/dri", ec))
-        if (entry.path().filename().string().starts_with("renderD"))
-            return;
-    g_setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", FALSE);
+    if (!HasRenderNode())
+        g_setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", FALSE);
 }
 
 void TRuffleFactory::Prepare() {

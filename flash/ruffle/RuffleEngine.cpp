@@ -20,7 +20,7 @@ std::string ContentSecurityPolicy() {
            "base-uri 'none'; form-action 'none'";
 }
 
-std::string PlayerPage() {
+std::string PlayerPage(Renderer renderer) {
     return "<!DOCTYPE html>\n"
            "<html>\n<head>\n<meta charset=\"utf-8\">\n"
            "<meta http-equiv=\"Content-Security-Policy\" content=\"" +
@@ -29,7 +29,9 @@ std::string PlayerPage() {
            "<title>Malvesta</title>\n"
            "<style>html,body{margin:0;padding:0;width:100%;height:100%;overflow:hidden;"
            "background:#ffffff}#stage,#stage>*{display:block;width:100%;height:100%}</style>\n"
-           "</head>\n<body>\n<div id=\"stage\"></div>\n"
+           "</head>\n<body data-renderer=\"" +
+           (renderer == Renderer::Canvas ? "canvas" : "webgl") +
+           "\">\n<div id=\"stage\"></div>\n"
            "<script src=\"early.js\"></script>\n"
            "<script src=\"ruffle/ruffle.js\"></script>\n"
            "<script src=\"player.js\"></script>\n"

@@ -16,8 +16,13 @@ namespace malvesta::ruffle {
 // no javascript: address, no eval (WebAssembly compilation is allowed for the engine); fetches
 // stay on our scheme.
 std::string ContentSecurityPolicy();
+// How the engine draws: WebGL where a GPU does the work; Canvas 2D on a software rasteriser,
+// where WebGL would first load a shader compiler and compile every shader on the CPU.
+enum class Renderer { WebGL, Canvas };
+
 // The player page. It holds no script of its own: Ruffle's and ours come from the asset folder.
-std::string PlayerPage();
+// Its body names the renderer for our script (data-renderer="webgl" or "canvas").
+std::string PlayerPage(Renderer renderer);
 
 // A JSON string literal of UTF-16 text: pure ASCII, every other character (including a lone
 // surrogate) written as a \u escape, so the page receives exactly these code units.

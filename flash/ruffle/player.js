@@ -58,9 +58,10 @@
                 publicPath: "ruffle/",
                 polyfills: false,
                 logLevel: "error",
-                // Ruffle's own WebGL renderer starts far sooner than its wgpu one on a software
-                // rasteriser; the others stay as fallbacks.
-                preferredRenderer: "webgl",
+                // The player's choice for this machine (WebGL with a GPU, Canvas 2D without);
+                // Ruffle's own WebGL renderer starts far sooner than its wgpu one. The others
+                // stay as fallbacks.
+                preferredRenderer: document.body.dataset.renderer || "webgl",
             };
             current.ruffle().load(config).catch(report);
         },

@@ -31,7 +31,7 @@ TEST(RufflePage, PolicyBlocksInlineScriptAndEval) {
 }
 
 TEST(RufflePage, PageCarriesThePolicyAndNoInlineScript) {
-    std::string page = PlayerPage();
+    std::string page = PlayerPage(Renderer::WebGL);
     EXPECT_NE(page.find("http-equiv=\"Content-Security-Policy\" content=\"" +
                         ContentSecurityPolicy() + "\""),
               std::string::npos);
@@ -44,6 +44,13 @@ TEST(RufflePage, PageCarriesThePolicyAndNoInlineScript) {
     EXPECT_LT(page.find("ruffle/ruffle.js"), page.find("player.js"));
     EXPECT_EQ(page.find("on"
                         "load="),
+              std::string::npos);
+}
+
+TEST(RufflePage, BodyNamesTheRenderer) {
+    EXPECT_NE(PlayerPage(Renderer::WebGL).find("<body data-renderer=\"webgl\">"),
+              std::string::npos);
+    EXPECT_NE(PlayerPage(Renderer::Canvas).find("<body data-renderer=\"canvas\">"),
               std::string::npos);
 }
 
