@@ -2,6 +2,7 @@
 
 #include "app/ErrorReport.h"
 #include "flash/OleAutomation_win.h"
+#include "platform/Handle_win.h"
 
 #include <ocidl.h>
 #include <olectl.h>
@@ -429,12 +430,9 @@ void TReleaseQueue::Flush() {
 }
 
 bool IsShockwaveFlashRegistered() {
-    HKEY key = nullptr;
-    if (::RegOpenKeyExW(HKEY_CLASSES_ROOT, L"CLSID\\{D27CDB6E-AE6D-11CF-96B8-444553540000}", 0,
-                        KEY_QUERY_VALUE, &key) != ERROR_SUCCESS)
-        return false;
-    ::RegCloseKey(key);
-    return true;
+    TUniqueRegKey key;
+    return ::RegOpenKeyExW(HKEY_CLASSES_ROOT, L"CLSID\\{D27CDB6E-AE6D-11CF-96B8-444553540000}", 0,
+                           KEY_QUERY_VALUE, key.put()) == ERROR_SUCCESS;
 }
 
 TComPtr<IOleObject> TShockwaveFlash::CreateControlObject() {

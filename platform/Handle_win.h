@@ -59,6 +59,12 @@ struct TFileHandleTraits {
     static void Close(Type h) noexcept { ::CloseHandle(h); }
 };
 
+struct TRegKeyTraits {
+    using Type = HKEY;
+    static Type Invalid() noexcept { return nullptr; }
+    static void Close(Type h) noexcept { ::RegCloseKey(h); }
+};
+
 struct TWindowTraits {
     using Type = HWND;
     static Type Invalid() noexcept { return nullptr; }
@@ -85,6 +91,7 @@ template <class T> struct TCoTaskMemTraits {
 
 using TUniqueHandle = TUniqueAny<TKernelHandleTraits>;
 using TUniqueFile = TUniqueAny<TFileHandleTraits>;
+using TUniqueRegKey = TUniqueAny<TRegKeyTraits>;
 using TUniqueWindow = TUniqueAny<TWindowTraits>;
 using TUniqueFont = TUniqueAny<TGdiObjectTraits<HFONT>>;
 using TUniqueBrush = TUniqueAny<TGdiObjectTraits<HBRUSH>>;
