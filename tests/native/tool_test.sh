@@ -2,24 +2,10 @@
 # malvesta-tool end to end, on packages written here: exact JSON, the result round trip and
 # the exit codes. Usage: tool_test.sh PATH_TO_MALVESTA_TOOL
 set -u
+source "$(dirname "$0")/../support/checks.sh"
 tool=$1
 work=$(mktemp -d "${TMPDIR:-/tmp}/malvesta-tool-test.XXXXXX")
 trap 'chmod -R u+rwx "$work"; rm -rf "$work"' EXIT
-failures=0
-
-fail() {
-    echo "FAIL: $1"
-    failures=$((failures + 1))
-}
-
-# expect_eq NAME EXPECTED ACTUAL
-expect_eq() {
-    if [ "$2" != "$3" ]; then
-        fail "$1"
-        echo "  expected: $2"
-        echo "  actual:   $3"
-    fi
-}
 
 # package DIR [SETTINGS_BYTES (printf format)] [no-movie]: DIR/Quiz1.exe beside DIR/Quiz1/...
 package() {
@@ -144,8 +130,4 @@ run_status "help" 0 "" --help
 grep -q "^Usage:" "$work/out" || fail "help prints the usage"
 run_status "inspect of a missing package still reports" 0 "" inspect "$work/none/Q.exe"
 
-if [ "$failures" -ne 0 ]; then
-    echo "$failures check(s) failed"
-    exit 1
-fi
-echo "all tool checks passed"
+finish tool

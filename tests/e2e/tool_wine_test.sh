@@ -3,24 +3,13 @@
 # standard streams. Usage: tool_wine_test.sh PATH_TO_MALVESTA_TOOL_EXE
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
+source "$here/../support/checks.sh"
 exe=$1
 work=$(mktemp -d "${TMPDIR:-/tmp}/malvesta-tool-wine.XXXXXX")
 trap 'rm -rf "$work"' EXIT
-failures=0
-tool() { "$here/wine-run.sh" "$exe" "$@"; }
+tool() { "$here/../../tools/wine-run.sh" "$exe" "$@"; }
 # Wine's drive Z: is the Unix root.
 winpath() { printf 'Z:%s' "${1//\//\\}"; }
-fail() {
-    echo "FAIL: $1"
-    failures=$((failures + 1))
-}
-expect_eq() {
-    if [ "$2" != "$3" ]; then
-        fail "$1"
-        echo "  expected: $2"
-        echo "  actual:   $3"
-    fi
-}
 
 mkdir -p "$work/Quiz1"
 : >"$work/Quiz1.exe"
@@ -45,8 +34,4 @@ grep -qF "Cannot open file \"$w\\none.qresult\". " "$work/err" || fail "missing 
 tool frobnicate >/dev/null 2>&1
 expect_eq "usage exit" 2 $?
 
-if [ "$failures" -ne 0 ]; then
-    echo "$failures check(s) failed"
-    exit 1
-fi
-echo "all Windows tool checks passed"
+finish "Windows tool"
