@@ -41,12 +41,16 @@ struct SchemeRoots {
 };
 
 // Whether a GPU's render node is there; without one WebGL runs on Mesa's software rasteriser.
+// Looked up once: both the environment of WebKit's processes and the page's renderer follow it.
 bool HasRenderNode() {
-    std::error_code ec;
-    for (const auto& entry : fs::directory_iterator("/dev/dri", ec))
-        if (entry.path().filename().string().starts_with("renderD"))
-            return true;
-    return false;
+    static const bool found = [] {
+        std::error_code ec;
+        for (const auto& entry : fs::directory_iterator("/dev/dri", ec))
+            if (entry.path().filename().string().starts_with("renderD"))
+                return true;
+        return false;
+    }();
+    return found;
 }
 
 void FinishWithStatus(WebKitURISchemeRequest* request, guint status, const char* reason) {
