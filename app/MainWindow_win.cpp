@@ -2,12 +2,9 @@
 
 #include "app/AnsiText_win.h"
 #include "app/ErrorReport.h"
-#include "app/SystemLibrary_win.h"
 #include "flash/OleAutomation_win.h"
 #include "flash/ShockwaveFlashObjects_TLB_win.h"
 #include "resources/MainFormLayout.h"
-
-#include <commctrl.h>
 
 #include <exception>
 
@@ -60,21 +57,6 @@ void RegisterClasses(HINSTANCE instance, WNDPROC formProc, WNDPROC panelProc) {
         RaiseLastWin32Error(__builtin_return_address(0));
 }
 
-// Version 6 of the common controls, as the manifest asks, draws the panel's label and buttons.
-// It is loaded when the panel is made: a player with a movie shows none of its controls (the
-// save dialog brings them along itself).
-void LoadCommonControls() {
-    using InitCommonControlsExFn = BOOL(WINAPI*)(const INITCOMMONCONTROLSEX*);
-    HMODULE controls = AssemblyLibrary(L"comctl32.dll");
-    if (!controls)
-        return;
-    const auto init = reinterpret_cast<InitCommonControlsExFn>(
-        reinterpret_cast<void*>(::GetProcAddress(controls, "InitCommonControlsEx")));
-    const INITCOMMONCONTROLSEX classes{sizeof classes, ICC_STANDARD_CLASSES};
-    if (init)
-        init(&classes);
-}
-
 RECT OuterForClient(HWND window, int width, int height) {
     RECT r{0, 0, width, height};
     ::AdjustWindowRectEx(&r, static_cast<DWORD>(::GetWindowLongPtrW(window, GWL_STYLE)), FALSE,
@@ -84,9 +66,14 @@ RECT OuterForClient(HWND window, int width, int height) {
 
 } // namespace
 
-TMainWindow::TMainWindow(HINSTANCE instance, IErrorReporter& errors, TCloseGate& closeGate)
+TMainWindow::TMainWindow(HINSTANCE instance, IErrorReporter& errors, TCloseGate& closeGate,
+                         bool installPanelExpected)
     : FInstance(instance), FErrors(errors), FCloseGate(closeGate) {
     RegisterClasses(instance, &WindowProc, &PanelProc);
+    // Started after the classes: loading their icons from resources would wait for the loader,
+    // which the other thread holds while the common controls load.
+    if (installPanelExpected)
+        FPanelParts.Start();
     SetColor(kButtonFace);
     RECT outer{0, 0, layout::kClientWidth, layout::kClientHeight};
     ::AdjustWindowRectEx(&outer, kSizeableStyle, FALSE, kExStyle);
@@ -112,11 +99,9 @@ void TMainWindow::RealizeInstallPanel() {
 
 void TMainWindow::CreateInstallPanel() {
     using namespace layout;
-    LoadCommonControls();
+    TInstallPanelParts parts = FPanelParts.Take();
+    FFont = std::move(parts.font);
     // The form's font; only the panel's label and buttons show text in it.
-    FFont.reset(::CreateFontW(kFontHeight, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
-                              OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
-                              DEFAULT_PITCH | FF_DONTCARE, AnsiToWide(kFontFace).c_str()));
     ::SendMessageW(FWindow.get(), WM_SETFONT, reinterpret_cast<WPARAM>(FFont.get()), FALSE);
     HWND panel = ::CreateWindowExW(WS_EX_CONTROLPARENT, kPanelClass, L"",
                                    WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, kInstallPanel.left,
@@ -128,15 +113,9 @@ void TMainWindow::CreateInstallPanel() {
     const WPARAM font = reinterpret_cast<WPARAM>(FFont.get());
 
     // The label sizes itself to its caption in the window's font.
-    const std::wstring label = AnsiToWide(kLabel1Caption);
-    SIZE extent{0, 0};
-    if (TUniqueScreenDC dc{::GetDC(nullptr)}) {
-        const HGDIOBJ old = ::SelectObject(dc.get(), FFont.get());
-        ::GetTextExtentPoint32W(dc.get(), label.c_str(), static_cast<int>(label.size()), &extent);
-        ::SelectObject(dc.get(), old);
-    }
-    FLabel = ::CreateWindowExW(0, L"STATIC", label.c_str(), WS_CHILD | WS_VISIBLE | SS_LEFT,
-                               kLabel1.left, kLabel1.top, extent.cx, extent.cy, panel, nullptr,
+    FLabel = ::CreateWindowExW(0, L"STATIC", AnsiToWide(kLabel1Caption).c_str(),
+                               WS_CHILD | WS_VISIBLE | SS_LEFT, kLabel1.left, kLabel1.top,
+                               parts.labelExtent.cx, parts.labelExtent.cy, panel, nullptr,
                                FInstance, nullptr);
     // Created in tab order.
     FInstallButton = ::CreateWindowExW(

@@ -3,6 +3,7 @@
 // two buttons), its colour and font, key preview and the message loop.
 
 #include "app/CloseGate_win.h"
+#include "app/InstallPanelParts_win.h"
 #include "app/UMain.h"
 #include "platform/Handle_win.h"
 #include "platform/Window.h"
@@ -23,8 +24,11 @@ inline constexpr int kRestartButtonId = 102;
 class TMainWindow final : public IMainWindow {
 public:
     // Creates the hidden main window. Throws EOleError (kind EOSError) when it cannot be made.
-    // A close request (WM_CLOSE, however it comes) waits while `closeGate` holds.
-    TMainWindow(HINSTANCE instance, IErrorReporter& errors, TCloseGate& closeGate);
+    // A close request (WM_CLOSE, however it comes) waits while `closeGate` holds. When the
+    // install panel is expected to stay (no player control to replace it), its parts are made
+    // on a second thread meanwhile.
+    TMainWindow(HINSTANCE instance, IErrorReporter& errors, TCloseGate& closeGate,
+                bool installPanelExpected = false);
     ~TMainWindow() override;
     TMainWindow(const TMainWindow&) = delete;
     TMainWindow& operator=(const TMainWindow&) = delete;
@@ -83,6 +87,7 @@ private:
     TMainForm* FForm = nullptr;
     TReleaseQueue* FReleases = nullptr;
     TUniqueWindow FWindow;
+    TInstallPanelPartsAhead FPanelParts;
     TUniqueFont FFont;
     TUniqueBrush FBrush;
     COLORREF FPaintColor = 0;

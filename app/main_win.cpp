@@ -52,7 +52,8 @@ int RunPlayer(HINSTANCE instance, int showCommand) {
     // Holds the window's close while our dialogs and message boxes or the control's events run.
     TCloseGate closeGate;
     TWinErrorReporter errors(&closeGate);
-    TMainWindow window(instance, errors, closeGate);
+    // Without a registered player control the install panel stays.
+    TMainWindow window(instance, errors, closeGate, !IsShockwaveFlashRegistered());
     TReleaseQueue releases(window.Handle(), WM_MALVESTA_RELEASE);
     window.SetReleaseQueue(&releases);
     TWinScreen screen;

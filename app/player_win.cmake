@@ -12,6 +12,7 @@ add_library(malvesta_front_win STATIC
     ${PROJECT_SOURCE_DIR}/flash/ShockwaveEx_win.cpp
     ${PROJECT_SOURCE_DIR}/platform/Shell_win.cpp
     ${PROJECT_SOURCE_DIR}/platform/Dialogs_win.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/InstallPanelParts_win.cpp
     ${CMAKE_CURRENT_LIST_DIR}/MainWindow_win.cpp
     ${CMAKE_CURRENT_LIST_DIR}/Resources_win.cpp
     ${CMAKE_CURRENT_LIST_DIR}/SystemLibrary_win.cpp

@@ -1,0 +1,89 @@
+#include "app/InstallPanelParts_win.h"
+
+#include "app/AnsiText_win.h"
+#include "app/SystemLibrary_win.h"
+#include "resources/MainFormLayout.h"
+
+#include <commctrl.h>
+
+#include <string>
+#include <system_error>
+
+namespace malvesta::win {
+
+namespace {
+
+// Version 6 of the common controls, as the manifest asks, draws the panel's label and buttons.
+// It is loaded only for the panel: a player with a movie shows none of its controls (the save
+// dialog brings them along itself).
+void LoadCommonControls() {
+    using InitCommonControlsExFn = BOOL(WINAPI*)(const INITCOMMONCONTROLSEX*);
+    HMODULE controls = AssemblyLibrary(L"comctl32.dll");
+    if (!controls)
+        return;
+    const auto init = reinterpret_cast<InitCommonControlsExFn>(
+        reinterpret_cast<void*>(::GetProcAddress(controls, "InitCommonControlsEx")));
+    const INITCOMMONCONTROLSEX classes{sizeof classes, ICC_STANDARD_CLASSES};
+    if (init)
+        init(&classes);
+}
+
+} // namespace
+
+TInstallPanelParts MakeInstallPanelParts() {
+    using namespace layout;
+    LoadCommonControls();
+    // The theme blends the buttons' images through msimg32, which their first paint would load.
+    SystemLibrary(L"msimg32.dll");
+
+    TInstallPanelParts parts;
+    parts.font.reset(::CreateFontW(kFontHeight, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE,
+                                   DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
+                                   DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE,
+                                   AnsiToWide(kFontFace).c_str()));
+    const std::wstring label = AnsiToWide(kLabel1Caption);
+    if (TUniqueScreenDC dc{::GetDC(nullptr)}) {
+        const HGDIOBJ font = parts.font ? parts.font.get() : ::GetStockObject(SYSTEM_FONT);
+        const HGDIOBJ old = ::SelectObject(dc.get(), font);
+        ::GetTextExtentPoint32W(dc.get(), label.c_str(), static_cast<int>(label.size()),
+                                &parts.labelExtent);
+        ::SelectObject(dc.get(), old);
+    }
+    return parts;
+}
+
+TInstallPanelPartsAhead::~TInstallPanelPartsAhead() {
+    Join();
+}
+
+void TInstallPanelPartsAhead::Start() noexcept {
+    if (FThread.joinable() || FParts)
+        return;
+    try {
+        FThread = std::thread([this] {
+            try {
+                FParts = MakeInstallPanelParts();
+            } catch (...) {
+                // Made again, with its error, by Take on the window's thread.
+            }
+        });
+    } catch (const std::system_error&) {
+        // No second thread: Take makes the parts.
+    }
+}
+
+TInstallPanelParts TInstallPanelPartsAhead::Take() {
+    Join();
+    if (!FParts)
+        return MakeInstallPanelParts();
+    TInstallPanelParts parts = std::move(*FParts);
+    FParts.reset();
+    return parts;
+}
+
+void TInstallPanelPartsAhead::Join() noexcept {
+    if (FThread.joinable())
+        FThread.join();
+}
+
+} // namespace malvesta::win
