@@ -166,31 +166,22 @@ std::vector<std::wstring> ReadScript(const std::wstring& path) {
 
 // The function table of the control's dispatch interface: positions 7 to 99 after IUnknown and
 // IDispatch; Play sits at 28 and SetVariable at 65, every other slot reports E_NOTIMPL.
-#define STANDIN_SLOTS_A(X)                                                                         \
-    X(7)                                                                                           \
-    X(8)                                                                                           \
-    X(9)                                                                                           \
-    X(10)                                                                                          \
-    X(11)                                                                                          \
-    X(12) X(13) X(14) X(15) X(16) X(17) X(18) X(19) X(20) X(21) X(22) X(23) X(24) X(25) X(26) X(27)
-#define STANDIN_SLOTS_B(X)                                                                         \
-    X(29)                                                                                          \
-    X(30)                                                                                          \
-    X(31)                                                                                          \
-    X(32)                                                                                          \
-    X(33)                                                                                          \
-    X(34)                                                                                          \
-    X(35) X(36) X(37) X(38) X(39) X(40) X(41) X(42) X(43) X(44) X(45) X(46) X(47) X(48) X(49)      \
-        X(50) X(51) X(52) X(53) X(54) X(55) X(56) X(57) X(58) X(59) X(60) X(61) X(62) X(63) X(64)
-#define STANDIN_SLOTS_C(X)                                                                         \
-    X(66)                                                                                          \
-    X(67)                                                                                          \
-    X(68)                                                                                          \
-    X(69)                                                                                          \
-    X(70)                                                                                          \
-    X(71)                                                                                          \
-    X(72) X(73) X(74) X(75) X(76) X(77) X(78) X(79) X(80) X(81) X(82) X(83) X(84) X(85) X(86)      \
-        X(87) X(88) X(89) X(90) X(91) X(92) X(93) X(94) X(95) X(96) X(97) X(98) X(99)
+// clang-format off
+#define STANDIN_SLOTS_A(X) \
+    X(7) X(8) X(9) X(10) X(11) X(12) X(13) X(14) X(15) X(16) \
+    X(17) X(18) X(19) X(20) X(21) X(22) X(23) X(24) X(25) X(26) \
+    X(27)
+#define STANDIN_SLOTS_B(X) \
+    X(29) X(30) X(31) X(32) X(33) X(34) X(35) X(36) X(37) X(38) \
+    X(39) X(40) X(41) X(42) X(43) X(44) X(45) X(46) X(47) X(48) \
+    X(49) X(50) X(51) X(52) X(53) X(54) X(55) X(56) X(57) X(58) \
+    X(59) X(60) X(61) X(62) X(63) X(64)
+#define STANDIN_SLOTS_C(X) \
+    X(66) X(67) X(68) X(69) X(70) X(71) X(72) X(73) X(74) X(75) \
+    X(76) X(77) X(78) X(79) X(80) X(81) X(82) X(83) X(84) X(85) \
+    X(86) X(87) X(88) X(89) X(90) X(91) X(92) X(93) X(94) X(95) \
+    X(96) X(97) X(98) X(99)
+// clang-format on
 #define STANDIN_DECLARE_SLOT(n) virtual HRESULT STDMETHODCALLTYPE Slot##n() = 0;
 #define STANDIN_DEFINE_SLOT(n)                                                                     \
     HRESULT STDMETHODCALLTYPE Slot##n() override {                                                 \
