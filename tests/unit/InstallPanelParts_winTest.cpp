@@ -47,15 +47,14 @@ TEST(InstallPanelParts, MadeAheadOrWhenTakenTheyAreTheSame) {
     const TInstallPanelParts whenTaken = notStarted.Take();
     ExpectFormFont(whenTaken.font.get());
     EXPECT_EQ(whenTaken.labelExtent.cx, inPlace.labelExtent.cx);
-}
 
-TEST(InstallPanelParts, StartedButNeverTakenTheThreadIsWaitedFor) {
-    // A thread still joinable at destruction would end the program.
+    // Started and never taken (the control was made after all): the thread is waited for, since
+    // one still running at destruction would end the program.
     for (int i = 0; i < 3; ++i) {
-        TInstallPanelPartsAhead ahead;
-        ahead.Start();
+        TInstallPanelPartsAhead abandoned;
+        abandoned.Start();
     }
-    SUCCEED();
+    EXPECT_EQ(MakeInstallPanelParts().labelExtent.cx, inPlace.labelExtent.cx);
 }
 
 } // namespace
