@@ -4,10 +4,11 @@
 // wait has a timeout; exit code 0 = done, 1 = not found / timed out / failed, 2 = usage.
 //
 //   driver find|list|children|msgbox|click|settext|savedlg|key|gone|close|show|move|modules
-//   SELECTOR ... driver pixel X Y | syscolor INDEX | metrics | folder CSIDL driver restart SELECTOR
-//   --text Restart      (second instance started before the first ends?) driver bench --exe PATH
-//   --runs N [--title T] [--cwd DIR] [--args A]  (start -> shown, ms) driver idle --ms N
-//   (stays on the desktop, windowless, for N ms)
+//          SELECTOR ...
+//   driver pixel X Y | syscolor INDEX | metrics | folder CSIDL
+//   driver restart SELECTOR --text Restart   (second instance started before the first ends?)
+//   driver bench --exe PATH --runs N [--title T] [--cwd DIR] [--args A]   (start -> shown, ms)
+//   driver idle --ms N   (stays on the desktop, windowless, for N ms)
 // SELECTOR: [--hwnd H] [--exe FULLPATH] [--title T] [--class C] [--any] [--timeout MS]
 
 #include "E2eText.h"
