@@ -79,10 +79,35 @@ hostmissing=$(median "${TIMES[bare-container-control-missing]}")
 
 least() { tr ' ' '\n' <<<"$1" | grep . | sort -n | head -1; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f", a / b }'; }
+# How far the ratio of two medians can be trusted: the 5th and 95th percentiles of that ratio over
+# 1000 resamplings (with replacement) of both sets of runs. Runs under Wine scatter widely, so one
+# run of this script can tell 1.05 from 1.15 only when this interval is narrow.
+interval() { # TIMES_A TIMES_B
+    awk -v a="$1" -v b="$2" '
+        function median(v, n,    i, j, x) {
+            for (i = 2; i <= n; i++) {
+                x = v[i]
+                for (j = i - 1; j > 0 && v[j] > x; j--) v[j + 1] = v[j]
+                v[j + 1] = x
+            }
+            return n % 2 ? v[(n + 1) / 2] : (v[n / 2] + v[n / 2 + 1]) / 2
+        }
+        BEGIN {
+            srand(1)
+            na = split(a, A, " "); nb = split(b, B, " ")
+            for (r = 1; r <= 1000; r++) {
+                for (i = 1; i <= na; i++) SA[i] = A[int(rand() * na) + 1]
+                for (i = 1; i <= nb; i++) SB[i] = B[int(rand() * nb) + 1]
+                R[r] = median(SA, na) / median(SB, nb)
+            }
+            median(R, 1000)
+            printf "90%% interval %.3f-%.3f", R[50], R[950]
+        }'
+}
 echo "start -> window shown over $RUNS runs each, median (fastest); load average $(cut -d' ' -f1 /proc/loadavg):"
 echo "bare window:            ${bare} ms ($(least "${TIMES[bare-window]}"))"
-echo "player, install panel:  ${panel} ms ($(least "${TIMES[player-install-panel]}"))  $(ratio "$panel" "$bare") x bare"
-echo "player, stand-in movie: ${full} ms ($(least "${TIMES[player-with-control]}"))  $(ratio "$full" "$bare") x bare"
+echo "player, install panel:  ${panel} ms ($(least "${TIMES[player-install-panel]}"))  $(ratio "$panel" "$bare") x bare ($(interval "${TIMES[player-install-panel]}" "${TIMES[bare-window]}"))"
+echo "player, stand-in movie: ${full} ms ($(least "${TIMES[player-with-control]}"))  $(ratio "$full" "$bare") x bare ($(interval "${TIMES[player-with-control]}" "${TIMES[bare-window]}"))"
 echo "bare OLE container with the same control: ${host} ms ($(least "${TIMES[bare-container-with-control]}"))  $(ratio "$host" "$bare") x bare"
 echo "player, stand-in movie vs that container: $(ratio "$full" "$host") x"
 echo "bare OLE container, control not registered: ${hostmissing} ms ($(least "${TIMES[bare-container-control-missing]}"))  $(ratio "$hostmissing" "$bare") x bare"
