@@ -18,7 +18,8 @@ add_library(malvesta_front_win STATIC
     ${CMAKE_CURRENT_LIST_DIR}/Resources_win.cpp
     ${CMAKE_CURRENT_LIST_DIR}/SystemLibrary_win.cpp
 )
-# oleaut32 is left to the program linking it: the player imports it delay-loaded, the tests as usual.
+# oleaut32 is left to the program that links the library: the player imports it delay-loaded,
+# the tests as usual.
 target_link_libraries(malvesta_front_win
     PUBLIC malvesta_core malvesta_system ole32 uuid user32 gdi32
     PRIVATE malvesta_warnings)
