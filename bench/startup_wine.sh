@@ -84,12 +84,15 @@ ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f", a / b }'; }
 # run of this script can tell 1.05 from 1.15 only when this interval is narrow.
 interval() { # TIMES_A TIMES_B
     awk -v a="$1" -v b="$2" '
-        function median(v, n,    i, j, x) {
+        function sort(v, n,    i, j, x) {
             for (i = 2; i <= n; i++) {
                 x = v[i]
                 for (j = i - 1; j > 0 && v[j] > x; j--) v[j + 1] = v[j]
                 v[j + 1] = x
             }
+        }
+        function median(v, n) {
+            sort(v, n)
             return n % 2 ? v[(n + 1) / 2] : (v[n / 2] + v[n / 2 + 1]) / 2
         }
         BEGIN {
@@ -100,7 +103,7 @@ interval() { # TIMES_A TIMES_B
                 for (i = 1; i <= nb; i++) SB[i] = B[int(rand() * nb) + 1]
                 R[r] = median(SA, na) / median(SB, nb)
             }
-            median(R, 1000)
+            sort(R, 1000)
             printf "90%% interval %.3f-%.3f", R[50], R[950]
         }'
 }
