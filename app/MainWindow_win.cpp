@@ -112,11 +112,10 @@ void TMainWindow::CreateInstallPanel() {
     FPanel.reset(panel);
     const WPARAM font = reinterpret_cast<WPARAM>(FFont.get());
 
-    // The label sizes itself to its caption in the window's font.
-    FLabel = ::CreateWindowExW(0, L"STATIC", AnsiToWide(kLabel1Caption).c_str(),
-                               WS_CHILD | WS_VISIBLE | SS_LEFT, kLabel1.left, kLabel1.top,
-                               parts.labelExtent.cx, parts.labelExtent.cy, panel, nullptr,
-                               FInstance, nullptr);
+    // The label sizes itself to its caption in the window's font; the panel draws it.
+    FLabelCaption = AnsiToWide(kLabel1Caption);
+    FLabelBounds = {kLabel1.left, kLabel1.top, kLabel1.left + parts.labelExtent.cx,
+                    kLabel1.top + parts.labelExtent.cy};
     // Created in tab order.
     FInstallButton = ::CreateWindowExW(
         0, L"BUTTON", AnsiToWide(kInstallCaption).c_str(),
@@ -128,7 +127,7 @@ void TMainWindow::CreateInstallPanel() {
         WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, kRestartButton.left, kRestartButton.top,
         kRestartButton.width, kRestartButton.height, panel,
         reinterpret_cast<HMENU>(static_cast<INT_PTR>(kRestartButtonId)), FInstance, nullptr);
-    for (HWND child : {FLabel, FInstallButton, FRestartButton})
+    for (HWND child : {FInstallButton, FRestartButton})
         if (child)
             ::SendMessageW(child, WM_SETFONT, font, FALSE);
     FFocus = FInstallButton;
@@ -241,7 +240,7 @@ LRESULT CALLBACK TMainWindow::WindowProc(HWND window, UINT message, WPARAM wPara
         self->FCloseGate.SetWindow(nullptr);
         self->FWindow.release();
         self->FPanel.release();
-        self->FLabel = self->FInstallButton = self->FRestartButton = self->FFocus = nullptr;
+        self->FInstallButton = self->FRestartButton = self->FFocus = nullptr;
     }
     return handled ? result : 0;
 }
@@ -314,16 +313,42 @@ LRESULT TMainWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
 
 LRESULT CALLBACK TMainWindow::PanelProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
+    case WM_NCCREATE: {
+        const auto* create = reinterpret_cast<const CREATESTRUCTW*>(lParam);
+        ::SetWindowLongPtrW(window, GWLP_USERDATA,
+                            reinterpret_cast<LONG_PTR>(create->lpCreateParams));
+        return ::DefWindowProcW(window, message, wParam, lParam);
+    }
     case WM_COMMAND:
         // The buttons' clicks are the form's events.
         return ::SendMessageW(::GetParent(window), message, wParam, lParam);
-    case WM_CTLCOLORSTATIC:
-        ::SetBkColor(reinterpret_cast<HDC>(wParam), ::GetSysColor(COLOR_BTNFACE));
-        ::SetTextColor(reinterpret_cast<HDC>(wParam), ::GetSysColor(COLOR_BTNTEXT));
-        return reinterpret_cast<LRESULT>(::GetSysColorBrush(COLOR_BTNFACE));
+    case WM_PAINT: {
+        PAINTSTRUCT paint;
+        if (HDC dc = ::BeginPaint(window, &paint)) {
+            if (auto* self = reinterpret_cast<const TMainWindow*>(
+                    ::GetWindowLongPtrW(window, GWLP_USERDATA)))
+                self->PaintLabel(dc);
+            ::EndPaint(window, &paint);
+        }
+        return 0;
+    }
     default:
         return ::DefWindowProcW(window, message, wParam, lParam);
     }
+}
+
+// The label is a graphic control, drawn by the panel that holds it: it needs no window of its own.
+void TMainWindow::PaintLabel(HDC dc) const {
+    if (FLabelCaption.empty() || !::RectVisible(dc, &FLabelBounds))
+        return;
+    const HGDIOBJ font = FFont ? FFont.get() : ::GetStockObject(SYSTEM_FONT);
+    const HGDIOBJ old = ::SelectObject(dc, font);
+    ::SetBkMode(dc, TRANSPARENT);
+    ::SetTextColor(dc, ::GetSysColor(COLOR_BTNTEXT));
+    RECT bounds = FLabelBounds;
+    ::DrawTextW(dc, FLabelCaption.c_str(), static_cast<int>(FLabelCaption.size()), &bounds,
+                DT_LEFT | DT_SINGLELINE | DT_NOCLIP);
+    ::SelectObject(dc, old);
 }
 
 std::string TMainWindow::Caption() const {
@@ -352,7 +377,7 @@ void TMainWindow::FreeInstallPanel() {
         return;
     if (FFocus && (FFocus == FPanel.get() || ::IsChild(FPanel.get(), FFocus)))
         FFocus = nullptr;
-    FLabel = FInstallButton = FRestartButton = nullptr;
+    FInstallButton = FRestartButton = nullptr;
     FPanel.reset();
 }
 

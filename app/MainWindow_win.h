@@ -10,6 +10,8 @@
 
 #include <windows.h>
 
+#include <string>
+
 namespace malvesta::win {
 
 class TReleaseQueue;
@@ -76,6 +78,7 @@ private:
     static LRESULT CALLBACK PanelProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
     void CreateInstallPanel();
+    void PaintLabel(HDC dc) const;
     TShockwaveFlash* Flash() const;
     // Filters one queued message before it is dispatched; true when it was consumed.
     bool PreTranslate(MSG& message);
@@ -92,7 +95,8 @@ private:
     TUniqueBrush FBrush;
     COLORREF FPaintColor = 0;
     TUniqueWindow FPanel;
-    HWND FLabel = nullptr;
+    std::wstring FLabelCaption; // Label1, drawn by the panel
+    RECT FLabelBounds{0, 0, 0, 0};
     HWND FInstallButton = nullptr;
     HWND FRestartButton = nullptr;
     HWND FFocus = nullptr; // the child that gets the focus when the window is activated

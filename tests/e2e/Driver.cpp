@@ -6,6 +6,7 @@
 //   driver find|list|children|msgbox|click|settext|savedlg|key|gone|close|show|move|modules
 //          SELECTOR ...
 //   driver pixel X Y | syscolor INDEX | metrics | folder CSIDL
+//   driver ink SELECTOR --rect L,T,R,B | textink --face F --height H --text T
 //   driver restart SELECTOR --text Restart   (second instance started before the first ends?)
 //   driver bench --exe PATH --runs N [--title T] [--cwd DIR] [--args A]   (start -> shown, ms)
 //   driver idle --ms N   (stays on the desktop, windowless, for N ms)
@@ -534,6 +535,112 @@ int Pixel() {
     return 0;
 }
 
+// Where something is drawn on a plain ground: the bounding box, in client coordinates of the
+// window, of the pixels inside --rect L,T,R,B (client coordinates) that differ from the pixel at
+// its top-left corner. Prints ink=L,T,R,B (right and bottom exclusive) or ink=none.
+int Ink() {
+    HWND h = Wait();
+    if (!h)
+        return 1;
+    RECT r = {};
+    if (std::swscanf(Arg(L"--rect").c_str(), L"%ld,%ld,%ld,%ld", &r.left, &r.top, &r.right,
+                     &r.bottom) != 4 ||
+        r.right <= r.left || r.bottom <= r.top)
+        return 2;
+    POINT origin = {r.left, r.top};
+    ClientToScreen(h, &origin);
+    const int w = r.right - r.left, ht = r.bottom - r.top;
+    BITMAPINFO bi = {};
+    bi.bmiHeader.biSize = sizeof bi.bmiHeader;
+    bi.bmiHeader.biWidth = w;
+    bi.bmiHeader.biHeight = -ht;
+    bi.bmiHeader.biPlanes = 1;
+    bi.bmiHeader.biBitCount = 32;
+    HDC screen = GetDC(nullptr);
+    HDC mem = CreateCompatibleDC(screen);
+    void* bits = nullptr;
+    HBITMAP bmp = CreateDIBSection(mem, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HGDIOBJ old = SelectObject(mem, bmp);
+    BitBlt(mem, 0, 0, w, ht, screen, origin.x, origin.y, SRCCOPY);
+    GdiFlush();
+    const auto* px = static_cast<const DWORD*>(bits);
+    const DWORD ground = px[0] & 0xFFFFFF;
+    long left = w, top = ht, right = -1, bottom = -1;
+    for (int y = 0; y < ht; ++y)
+        for (int x = 0; x < w; ++x)
+            if ((px[y * w + x] & 0xFFFFFF) != ground) {
+                left = std::min<long>(left, x);
+                right = std::max<long>(right, x);
+                top = std::min<long>(top, y);
+                bottom = std::max<long>(bottom, y);
+            }
+    SelectObject(mem, old);
+    DeleteObject(bmp);
+    DeleteDC(mem);
+    ReleaseDC(nullptr, screen);
+    if (right < 0)
+        std::printf("ink=none\n");
+    else
+        std::printf("ink=%ld,%ld,%ld,%ld\n", r.left + left, r.top + top, r.left + right + 1,
+                    r.top + bottom + 1);
+    return 0;
+}
+
+// Where a text drawn by this process at (0,0) in a font leaves ink (see Ink):
+// textink --face F --height H --text T prints ink=L,T,R,B or ink=none.
+int TextInk() {
+    HFONT font = CreateFontW(static_cast<int>(ArgInt(L"--height", -11)), 0, 0, 0, FW_NORMAL, FALSE,
+                             FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
+                             DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, Arg(L"--face").c_str());
+    if (!font)
+        return 1;
+    const std::wstring text = Arg(L"--text");
+    HDC screen = GetDC(nullptr);
+    HDC mem = CreateCompatibleDC(screen);
+    HGDIOBJ oldFont = SelectObject(mem, font);
+    SIZE size = {};
+    GetTextExtentPoint32W(mem, text.c_str(), static_cast<int>(text.size()), &size);
+    const int w = size.cx + 16, h = size.cy + 16;
+    BITMAPINFO bi = {};
+    bi.bmiHeader.biSize = sizeof bi.bmiHeader;
+    bi.bmiHeader.biWidth = w;
+    bi.bmiHeader.biHeight = -h;
+    bi.bmiHeader.biPlanes = 1;
+    bi.bmiHeader.biBitCount = 32;
+    void* bits = nullptr;
+    HBITMAP bmp = CreateDIBSection(mem, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HGDIOBJ oldBitmap = SelectObject(mem, bmp);
+    RECT all = {0, 0, w, h};
+    FillRect(mem, &all, GetSysColorBrush(COLOR_BTNFACE));
+    SetBkMode(mem, TRANSPARENT);
+    SetTextColor(mem, GetSysColor(COLOR_BTNTEXT));
+    DrawTextW(mem, text.c_str(), static_cast<int>(text.size()), &all,
+              DT_LEFT | DT_SINGLELINE | DT_NOCLIP);
+    GdiFlush();
+    const auto* px = static_cast<const DWORD*>(bits);
+    const DWORD ground = px[w * h - 1] & 0xFFFFFF;
+    long left = w, top = h, right = -1, bottom = -1;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            if ((px[y * w + x] & 0xFFFFFF) != ground) {
+                left = std::min<long>(left, x);
+                right = std::max<long>(right, x);
+                top = std::min<long>(top, y);
+                bottom = std::max<long>(bottom, y);
+            }
+    SelectObject(mem, oldBitmap);
+    SelectObject(mem, oldFont);
+    DeleteObject(bmp);
+    DeleteObject(font);
+    DeleteDC(mem);
+    ReleaseDC(nullptr, screen);
+    if (right < 0)
+        std::printf("ink=none\n");
+    else
+        std::printf("ink=%ld,%ld,%ld,%ld\n", left, top, right + 1, bottom + 1);
+    return 0;
+}
+
 int SysColor() {
     if (gPositional.size() < 2)
         return 2;
@@ -731,6 +838,8 @@ int wmain(int argc, wchar_t** argv) {
              : cmd == L"move"     ? Move()
              : cmd == L"modules"  ? Modules()
              : cmd == L"pixel"    ? Pixel()
+             : cmd == L"ink"      ? Ink()
+             : cmd == L"textink"  ? TextInk()
              : cmd == L"syscolor" ? SysColor()
              : cmd == L"metrics"  ? Metrics()
              : cmd == L"folder"   ? SpecialFolder()

@@ -208,6 +208,24 @@ stop_player() { # closes the main window like a user; the player must end cleanl
 
 calls() { grep -E '^(put|call) ' "$PKG/standin.log"; }
 
+# check_label_drawn CAPTION X Y: a label has no window of its own. Its caption must be drawn in
+# the form's font (Tahoma 8 pt) with its top-left corner at client (X,Y), on the plain ground of
+# the panel above the first button: exactly where the same text drawn by the driver at (X,Y) in
+# that font leaves ink.
+check_label_drawn() {
+    local caption=$1 x=$2 y=$3 own ink i l t r b
+    own=$(driver textink --face Tahoma --height -11 --text "$caption" | sed -n 's/^ink=//p')
+    IFS=, read -r l t r b <<<"$own"
+    local want="$((x + l)),$((y + t)),$((x + r)),$((y + b))"
+    for ((i = 0; i < 15; i++)); do
+        ink=$(driver ink --exe "$EXE" --not-class '#32770' --rect "$((x - 4)),$((y - 4)),560,78" |
+            sed -n 's/^ink=//p')
+        [ "$ink" == "$want" ] && break
+        sleep 0.2
+    done
+    check "label drawn at ($x,$y), its caption in the form's font" "$want" "$ink"
+}
+
 client_pixel() { # X Y inside the main window's client area (needs K from main_window)
     local ox oy
     IFS=, read -r ox oy <<<"$(k client_origin)"
@@ -264,11 +282,10 @@ scenario_no_control_install_panel() {
     local kids
     kids=$(driver children --exe "$EXE" --not-class '#32770')
     echo "$kids" | sed 's/^/    /'
-    local label install restart
-    label=$(grep -F 'text="Please install Flash Player in order to view this content."' <<<"$kids")
+    local install restart
     install=$(grep -F 'text="Install Flash"' <<<"$kids")
     restart=$(grep -F 'text="Restart"' <<<"$kids")
-    check_re "label at (40,32)" 'rect=40,32,[0-9]+,[0-9]+ visible=1' "$label"
+    check_label_drawn "Please install Flash Player in order to view this content." 40 32
     check_re "Install Flash at (40,80) 153x25" 'class="Button".*rect=40,80,153,25 visible=1' "$install"
     check_re "Restart at (40,111) 153x25" 'class="Button".*rect=40,111,153,25 visible=1' "$restart"
     local oi or
