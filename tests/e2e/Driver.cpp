@@ -215,6 +215,54 @@ HWND FindDescendant(HWND parent, const std::wstring& text, long id, const std::w
     return nullptr;
 }
 
+// The pixels (0x00RRGGBB, rows top-down) of a W x H bitmap after paint(dc) drew on it.
+template <class Paint> std::vector<DWORD> Grab(int w, int h, Paint&& paint) {
+    BITMAPINFO bi = {};
+    bi.bmiHeader.biSize = sizeof bi.bmiHeader;
+    bi.bmiHeader.biWidth = w;
+    bi.bmiHeader.biHeight = -h;
+    bi.bmiHeader.biPlanes = 1;
+    bi.bmiHeader.biBitCount = 32;
+    HDC mem = CreateCompatibleDC(nullptr);
+    void* bits = nullptr;
+    HBITMAP bmp = CreateDIBSection(mem, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+    std::vector<DWORD> px;
+    if (bmp) {
+        HGDIOBJ old = SelectObject(mem, bmp);
+        paint(mem);
+        GdiFlush();
+        const auto* first = static_cast<const DWORD*>(bits);
+        for (const DWORD* p = first; p != first + w * h; ++p)
+            px.push_back(*p & 0xFFFFFF);
+        SelectObject(mem, old);
+        DeleteObject(bmp);
+    }
+    DeleteDC(mem);
+    return px;
+}
+
+// Where something is drawn on a plain ground: the bounding box of the pixels that differ from
+// the ground colour, moved by (dx,dy), as "L,T,R,B" (right and bottom exclusive), or "none".
+std::string InkBox(const std::vector<DWORD>& px, int w, DWORD ground, long dx, long dy) {
+    long left = w, top = 0, right = -1, bottom = -1;
+    for (size_t i = 0; i < px.size(); ++i) {
+        if (px[i] == ground)
+            continue;
+        const long x = static_cast<long>(i % w), y = static_cast<long>(i / w);
+        if (right < 0)
+            top = y;
+        left = std::min(left, x);
+        right = std::max(right, x);
+        bottom = y;
+    }
+    if (right < 0)
+        return "none";
+    char box[64];
+    std::snprintf(box, sizeof box, "%ld,%ld,%ld,%ld", dx + left, dy + top, dx + right + 1,
+                  dy + bottom + 1);
+    return box;
+}
+
 // Which standard icon a message box shows: compares the screen pixels of its icon control with
 // the system icons drawn on the same background.
 std::string IconOf(HWND box) {
@@ -233,28 +281,12 @@ std::string IconOf(HWND box) {
     int w = r.right - r.left, h = r.bottom - r.top;
     if (w <= 0 || h <= 0)
         return "none";
-    BITMAPINFO bi = {};
-    bi.bmiHeader.biSize = sizeof bi.bmiHeader;
-    bi.bmiHeader.biWidth = w;
-    bi.bmiHeader.biHeight = -h;
-    bi.bmiHeader.biPlanes = 1;
-    bi.bmiHeader.biBitCount = 32;
     HDC screen = GetDC(nullptr);
-    HDC mem = CreateCompatibleDC(screen);
-    auto grab = [&](auto&& paint) {
-        void* bits = nullptr;
-        HBITMAP bmp = CreateDIBSection(mem, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
-        HGDIOBJ old = SelectObject(mem, bmp);
-        paint();
-        GdiFlush();
-        std::vector<DWORD> px(static_cast<const DWORD*>(bits),
-                              static_cast<const DWORD*>(bits) + w * h);
-        SelectObject(mem, old);
-        DeleteObject(bmp);
-        return px;
-    };
     std::vector<DWORD> shown =
-        grab([&] { BitBlt(mem, 0, 0, w, h, screen, r.left, r.top, SRCCOPY); });
+        Grab(w, h, [&](HDC mem) { BitBlt(mem, 0, 0, w, h, screen, r.left, r.top, SRCCOPY); });
+    ReleaseDC(nullptr, screen);
+    if (shown.empty())
+        return "none";
     DWORD bg = shown[0];
     struct Candidate {
         const char* name;
@@ -267,7 +299,7 @@ std::string IconOf(HWND box) {
     std::string best = "unknown";
     long bestScore = w * h / 8 + 1;
     for (const Candidate& c : candidates) {
-        std::vector<DWORD> drawn = grab([&] {
+        std::vector<DWORD> drawn = Grab(w, h, [&](HDC mem) {
             HBRUSH brush = CreateSolidBrush(RGB((bg >> 16) & 0xFF, (bg >> 8) & 0xFF, bg & 0xFF));
             RECT all = {0, 0, w, h};
             FillRect(mem, &all, brush);
@@ -289,8 +321,6 @@ std::string IconOf(HWND box) {
             best = c.name;
         }
     }
-    DeleteDC(mem);
-    ReleaseDC(nullptr, screen);
     return best;
 }
 
@@ -550,39 +580,13 @@ int Ink() {
     POINT origin = {r.left, r.top};
     ClientToScreen(h, &origin);
     const int w = r.right - r.left, ht = r.bottom - r.top;
-    BITMAPINFO bi = {};
-    bi.bmiHeader.biSize = sizeof bi.bmiHeader;
-    bi.bmiHeader.biWidth = w;
-    bi.bmiHeader.biHeight = -ht;
-    bi.bmiHeader.biPlanes = 1;
-    bi.bmiHeader.biBitCount = 32;
     HDC screen = GetDC(nullptr);
-    HDC mem = CreateCompatibleDC(screen);
-    void* bits = nullptr;
-    HBITMAP bmp = CreateDIBSection(mem, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
-    HGDIOBJ old = SelectObject(mem, bmp);
-    BitBlt(mem, 0, 0, w, ht, screen, origin.x, origin.y, SRCCOPY);
-    GdiFlush();
-    const auto* px = static_cast<const DWORD*>(bits);
-    const DWORD ground = px[0] & 0xFFFFFF;
-    long left = w, top = ht, right = -1, bottom = -1;
-    for (int y = 0; y < ht; ++y)
-        for (int x = 0; x < w; ++x)
-            if ((px[y * w + x] & 0xFFFFFF) != ground) {
-                left = std::min<long>(left, x);
-                right = std::max<long>(right, x);
-                top = std::min<long>(top, y);
-                bottom = std::max<long>(bottom, y);
-            }
-    SelectObject(mem, old);
-    DeleteObject(bmp);
-    DeleteDC(mem);
+    std::vector<DWORD> px = Grab(
+        w, ht, [&](HDC mem) { BitBlt(mem, 0, 0, w, ht, screen, origin.x, origin.y, SRCCOPY); });
     ReleaseDC(nullptr, screen);
-    if (right < 0)
-        std::printf("ink=none\n");
-    else
-        std::printf("ink=%ld,%ld,%ld,%ld\n", r.left + left, r.top + top, r.left + right + 1,
-                    r.top + bottom + 1);
+    if (px.empty())
+        return 1;
+    std::printf("ink=%s\n", InkBox(px, w, px[0], r.left, r.top).c_str());
     return 0;
 }
 
@@ -595,49 +599,28 @@ int TextInk() {
     if (!font)
         return 1;
     const std::wstring text = Arg(L"--text");
-    HDC screen = GetDC(nullptr);
-    HDC mem = CreateCompatibleDC(screen);
-    HGDIOBJ oldFont = SelectObject(mem, font);
+    const int length = static_cast<int>(text.size());
     SIZE size = {};
-    GetTextExtentPoint32W(mem, text.c_str(), static_cast<int>(text.size()), &size);
-    const int w = size.cx + 16, h = size.cy + 16;
-    BITMAPINFO bi = {};
-    bi.bmiHeader.biSize = sizeof bi.bmiHeader;
-    bi.bmiHeader.biWidth = w;
-    bi.bmiHeader.biHeight = -h;
-    bi.bmiHeader.biPlanes = 1;
-    bi.bmiHeader.biBitCount = 32;
-    void* bits = nullptr;
-    HBITMAP bmp = CreateDIBSection(mem, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
-    HGDIOBJ oldBitmap = SelectObject(mem, bmp);
-    RECT all = {0, 0, w, h};
-    FillRect(mem, &all, GetSysColorBrush(COLOR_BTNFACE));
-    SetBkMode(mem, TRANSPARENT);
-    SetTextColor(mem, GetSysColor(COLOR_BTNTEXT));
-    DrawTextW(mem, text.c_str(), static_cast<int>(text.size()), &all,
-              DT_LEFT | DT_SINGLELINE | DT_NOCLIP);
-    GdiFlush();
-    const auto* px = static_cast<const DWORD*>(bits);
-    const DWORD ground = px[w * h - 1] & 0xFFFFFF;
-    long left = w, top = h, right = -1, bottom = -1;
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
-            if ((px[y * w + x] & 0xFFFFFF) != ground) {
-                left = std::min<long>(left, x);
-                right = std::max<long>(right, x);
-                top = std::min<long>(top, y);
-                bottom = std::max<long>(bottom, y);
-            }
-    SelectObject(mem, oldBitmap);
-    SelectObject(mem, oldFont);
-    DeleteObject(bmp);
-    DeleteObject(font);
-    DeleteDC(mem);
+    HDC screen = GetDC(nullptr);
+    HGDIOBJ old = SelectObject(screen, font);
+    GetTextExtentPoint32W(screen, text.c_str(), length, &size);
+    SelectObject(screen, old);
     ReleaseDC(nullptr, screen);
-    if (right < 0)
-        std::printf("ink=none\n");
-    else
-        std::printf("ink=%ld,%ld,%ld,%ld\n", left, top, right + 1, bottom + 1);
+    const int w = size.cx + 16, h = size.cy + 16;
+    const COLORREF face = GetSysColor(COLOR_BTNFACE);
+    std::vector<DWORD> px = Grab(w, h, [&](HDC mem) {
+        RECT all = {0, 0, w, h};
+        FillRect(mem, &all, GetSysColorBrush(COLOR_BTNFACE));
+        SelectObject(mem, font);
+        SetBkMode(mem, TRANSPARENT);
+        SetTextColor(mem, GetSysColor(COLOR_BTNTEXT));
+        DrawTextW(mem, text.c_str(), length, &all, DT_LEFT | DT_SINGLELINE | DT_NOCLIP);
+    });
+    DeleteObject(font);
+    if (px.empty())
+        return 1;
+    const DWORD ground = (GetRValue(face) << 16) | (GetGValue(face) << 8) | GetBValue(face);
+    std::printf("ink=%s\n", InkBox(px, w, ground, 0, 0).c_str());
     return 0;
 }
 
