@@ -35,43 +35,55 @@ printf '<quiz><caption>Bench</caption><width>600</width><height>468</height><col
     >"$C/bench/full/Quiz1/standalone.xml"
 printf '#standin\n' >"$C/bench/full/Quiz1/Quiz1.swf"
 
-# The five programs, measured in turn within each round so that load changes on the machine
-# touch all of them alike. LABEL|EXE|TITLE|CWD|ARGS|needs-control
-PROGRAMS=(
-    "bare-window|C:\\e2e\\bin\\e2e_bare_window.exe|Bare Window|C:\\e2e\\bin||"
-    "bare-container-with-control|C:\\e2e\\bin\\e2e_dev_host.exe|DevHost|C:\\bench\\full|C:\\bench\\full\\Quiz1\\Quiz1.swf|yes"
-    "player-with-control|C:\\bench\\full\\Quiz1.exe|Bench|C:\\bench\\full||yes"
-    "player-install-panel|C:\\bench\\panel\\Quiz1.exe|Malvesta|C:\\bench\\panel||no"
-    "bare-container-control-missing|C:\\e2e\\bin\\e2e_dev_host.exe|DevHost|C:\\bench\\full|C:\\bench\\full\\Quiz1\\Quiz1.swf|no"
+# The programs, LABEL|EXE|TITLE|CWD|ARGS. Two phases, each with runs of the bare window of its own:
+# the stand-in registered (the player with its control and the bare container hosting it), then
+# not registered (the install panel and the bare container without a control). Registering once
+# per phase keeps a regsvr32 start out of the rounds; within a phase the programs take turns in an
+# order that rotates every round, so that none always follows the same program and load changes
+# on the machine touch all of them alike.
+BARE="C:\\e2e\\bin\\e2e_bare_window.exe|Bare Window|C:\\e2e\\bin|"
+HOST="C:\\e2e\\bin\\e2e_dev_host.exe|DevHost|C:\\bench\\full|C:\\bench\\full\\Quiz1\\Quiz1.swf"
+WITH_CONTROL=(
+    "bare-window|$BARE"
+    "bare-container-with-control|$HOST"
+    "player-with-control|C:\\bench\\full\\Quiz1.exe|Bench|C:\\bench\\full|"
+)
+WITHOUT_CONTROL=(
+    "bare-window-no-control|$BARE"
+    "player-install-panel|C:\\bench\\panel\\Quiz1.exe|Malvesta|C:\\bench\\panel|"
+    "bare-container-control-missing|$HOST"
 )
 once() { # ENTRY: one start -> window shown, in ms
-    local label exe title cwd args control extra=()
-    IFS='|' read -r label exe title cwd args control <<<"$1"
+    local label exe title cwd args extra=()
+    IFS='|' read -r label exe title cwd args <<<"$1"
     [ -n "$args" ] && extra=(--args "$args")
     driver bench --exe "$exe" --title "$title" --cwd "$cwd" "${extra[@]}" --runs 1 | sed -n 's/^median_ms=//p'
 }
 declare -A TIMES
-for round in $(seq 0 "$RUNS"); do # round 0 warms up
-    for registered in yes no; do
-        [ $registered = yes ] && e2e_register || e2e_unregister
-        for entry in "${PROGRAMS[@]}"; do
-            IFS='|' read -r label _ _ _ _ control <<<"$entry"
-            [ "$control" = yes ] && [ $registered = no ] && continue
-            [ "$control" = no ] && [ $registered = yes ] && continue
-            [ -z "$control" ] && [ $registered = no ] && continue
+phase() { # ENTRIES...: RUNS rounds after one to warm up
+    local entries=("$@") n=$# round i t label
+    for round in $(seq 0 "$RUNS"); do
+        for ((i = 0; i < n; i++)); do
+            local entry=${entries[$(((round + i) % n))]}
+            label=${entry%%|*}
             t=$(once "$entry")
             [ -n "$t" ] || { echo "$label: no window" >&2; exit 1; }
             [ "$round" -gt 0 ] && TIMES[$label]+="$t "
         done
     done
-done
+}
+e2e_register
+phase "${WITH_CONTROL[@]}"
+e2e_unregister
+phase "${WITHOUT_CONTROL[@]}"
 e2e_register
 median() { tr ' ' '\n' <<<"$1" | grep . | sort -n | awk '{a[NR]=$1} END {if (NR % 2) print a[(NR+1)/2]; else printf "%.1f\n", (a[NR/2]+a[NR/2+1])/2}'; }
-for entry in "${PROGRAMS[@]}"; do
+for entry in "${WITH_CONTROL[@]}" "${WITHOUT_CONTROL[@]}"; do
     label=${entry%%|*}
     echo "${TIMES[$label]}" >"$E2E_WORK/$label.txt"
 done
 bare=$(median "${TIMES[bare-window]}")
+bare2=$(median "${TIMES[bare-window-no-control]}")
 host=$(median "${TIMES[bare-container-with-control]}")
 full=$(median "${TIMES[player-with-control]}")
 panel=$(median "${TIMES[player-install-panel]}")
@@ -108,11 +120,14 @@ interval() { # TIMES_A TIMES_B
         }'
 }
 echo "start -> window shown over $RUNS runs each, median (fastest); load average $(cut -d' ' -f1 /proc/loadavg):"
-echo "bare window:            ${bare} ms ($(least "${TIMES[bare-window]}"))"
-echo "player, install panel:  ${panel} ms ($(least "${TIMES[player-install-panel]}"))  $(ratio "$panel" "$bare") x bare ($(interval "${TIMES[player-install-panel]}" "${TIMES[bare-window]}"))"
-echo "player, stand-in movie: ${full} ms ($(least "${TIMES[player-with-control]}"))  $(ratio "$full" "$bare") x bare ($(interval "${TIMES[player-with-control]}" "${TIMES[bare-window]}"))"
-echo "bare OLE container with the same control: ${host} ms ($(least "${TIMES[bare-container-with-control]}"))  $(ratio "$host" "$bare") x bare"
-echo "player, stand-in movie vs that container: $(ratio "$full" "$host") x"
-echo "bare OLE container, control not registered: ${hostmissing} ms ($(least "${TIMES[bare-container-control-missing]}"))  $(ratio "$hostmissing" "$bare") x bare"
-echo "player, install panel vs that container: $(ratio "$panel" "$hostmissing") x"
+echo "stand-in registered:"
+echo "  bare window:            ${bare} ms ($(least "${TIMES[bare-window]}"))"
+echo "  player, stand-in movie: ${full} ms ($(least "${TIMES[player-with-control]}"))  $(ratio "$full" "$bare") x bare ($(interval "${TIMES[player-with-control]}" "${TIMES[bare-window]}"))"
+echo "  bare OLE container with the same control: ${host} ms ($(least "${TIMES[bare-container-with-control]}"))  $(ratio "$host" "$bare") x bare"
+echo "  player, stand-in movie vs that container: $(ratio "$full" "$host") x"
+echo "not registered:"
+echo "  bare window:            ${bare2} ms ($(least "${TIMES[bare-window-no-control]}"))"
+echo "  player, install panel:  ${panel} ms ($(least "${TIMES[player-install-panel]}"))  $(ratio "$panel" "$bare2") x bare ($(interval "${TIMES[player-install-panel]}" "${TIMES[bare-window-no-control]}"))"
+echo "  bare OLE container, control not registered: ${hostmissing} ms ($(least "${TIMES[bare-container-control-missing]}"))  $(ratio "$hostmissing" "$bare2") x bare"
+echo "  player, install panel vs that container: $(ratio "$panel" "$hostmissing") x"
 echo "target: <= 1.10 x bare"
