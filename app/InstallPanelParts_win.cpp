@@ -41,7 +41,8 @@ TInstallPanelParts MakeInstallPanelParts() {
                                    DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
                                    DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE,
                                    AnsiToWide(kFontFace).c_str()));
-    const std::wstring label = AnsiToWide(kLabel1Caption);
+    parts.labelCaption = AnsiToWide(kLabel1Caption);
+    const std::wstring& label = parts.labelCaption;
     if (TUniqueScreenDC dc{::GetDC(nullptr)}) {
         const HGDIOBJ font = parts.font ? parts.font.get() : ::GetStockObject(SYSTEM_FONT);
         const HGDIOBJ old = ::SelectObject(dc.get(), font);

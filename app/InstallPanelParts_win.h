@@ -1,20 +1,24 @@
 #pragma once
 // What the install panel needs before its label and buttons can be made: version 6 of the common
-// controls, the form's font and the label's size in it. Made on a second thread while the main
-// window is being created when the panel is sure to stay, so that the window is not kept waiting.
+// controls, the form's font, the label's caption and its size in that font. Made on a second thread
+// while the main window is being created when the panel is sure to stay, so that the window is not
+// kept waiting.
 
 #include "platform/Handle_win.h"
 
 #include <windows.h>
 
 #include <optional>
+#include <string>
 #include <thread>
 
 namespace malvesta::win {
 
 struct TInstallPanelParts {
-    TUniqueFont font;       // the form's font; empty when it cannot be made (the system font then)
-    SIZE labelExtent{0, 0}; // the label's caption in that font
+    // The form's font; empty when it cannot be made (the system font then).
+    TUniqueFont font;
+    std::wstring labelCaption; // the label's caption
+    SIZE labelExtent{0, 0};    // its size in that font
 };
 
 // Makes the parts on the calling thread.

@@ -113,7 +113,7 @@ void TMainWindow::CreateInstallPanel() {
     const WPARAM font = reinterpret_cast<WPARAM>(FFont.get());
 
     // The label sizes itself to its caption in the window's font; the panel draws it.
-    FLabelCaption = AnsiToWide(kLabel1Caption);
+    FLabelCaption = std::move(parts.labelCaption);
     FLabelBounds = {kLabel1.left, kLabel1.top, kLabel1.left + parts.labelExtent.cx,
                     kLabel1.top + parts.labelExtent.cy};
     // Created in tab order.

@@ -1,5 +1,5 @@
-// The install panel's parts (the form's font and the label's size in it), made on the window's
-// thread or ahead on a second one.
+// The install panel's parts (the form's font, the label's caption and its size), made on the
+// window's thread or ahead on a second one.
 #ifdef _WIN32
 
 #include "app/InstallPanelParts_win.h"
@@ -23,6 +23,7 @@ void ExpectFormFont(HFONT font) {
 TEST(InstallPanelParts, AreTheFormsFontAndTheLabelMeasuredInIt) {
     const TInstallPanelParts parts = MakeInstallPanelParts();
     ExpectFormFont(parts.font.get());
+    EXPECT_EQ(parts.labelCaption, L"Please install Flash Player in order to view this content.");
     // One line of text, wider than high.
     EXPECT_GT(parts.labelExtent.cy, 0);
     EXPECT_GT(parts.labelExtent.cx, 10 * parts.labelExtent.cy);
@@ -36,6 +37,7 @@ TEST(InstallPanelParts, MadeAheadOrWhenTakenTheyAreTheSame) {
     ahead.Start(); // already under way: no second thread
     const TInstallPanelParts madeAhead = ahead.Take();
     ExpectFormFont(madeAhead.font.get());
+    EXPECT_EQ(madeAhead.labelCaption, inPlace.labelCaption);
     EXPECT_EQ(madeAhead.labelExtent.cx, inPlace.labelExtent.cx);
     EXPECT_EQ(madeAhead.labelExtent.cy, inPlace.labelExtent.cy);
 
