@@ -57,7 +57,10 @@ once() { # ENTRY: one start -> window shown, in ms
     local label exe title cwd args extra=()
     IFS='|' read -r label exe title cwd args <<<"$1"
     [ -n "$args" ] && extra=(--args "$args")
-    driver bench --exe "$exe" --title "$title" --cwd "$cwd" "${extra[@]}" --runs 1 | sed -n 's/^median_ms=//p'
+    local out
+    out=$(driver bench --exe "$exe" --title "$title" --cwd "$cwd" "${extra[@]}" --runs 1)
+    sed -n 's/^median_ms=//p' <<<"$out"
+    grep -q '^median_ms=' <<<"$out" || echo "$label: $(tr '\n' ' ' <<<"$out")" >&2
 }
 declare -A TIMES
 phase() { # ENTRIES...: RUNS rounds after one to warm up
@@ -67,6 +70,9 @@ phase() { # ENTRIES...: RUNS rounds after one to warm up
             local entry=${entries[$(((round + i) % n))]}
             label=${entry%%|*}
             t=$(once "$entry")
+            # A start that failed (Wine's CreateProcess erring, or no window: seen once or twice in
+            # a 200-round run) is tried once more; the driver's words go to stderr.
+            [ -n "$t" ] || t=$(once "$entry")
             [ -n "$t" ] || { echo "$label: no window" >&2; exit 1; }
             [ "$round" -gt 0 ] && TIMES[$label]+="$t "
         done
