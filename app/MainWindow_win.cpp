@@ -339,7 +339,7 @@ LRESULT CALLBACK TMainWindow::PanelProc(HWND window, UINT message, WPARAM wParam
 
 // The label is a graphic control, drawn by the panel that holds it: it needs no window of its own.
 void TMainWindow::PaintLabel(HDC dc) const {
-    if (FLabelCaption.empty() || !::RectVisible(dc, &FLabelBounds))
+    if (!::RectVisible(dc, &FLabelBounds)) // empty until the panel is made
         return;
     const HGDIOBJ font = FFont ? FFont.get() : ::GetStockObject(SYSTEM_FONT);
     const HGDIOBJ old = ::SelectObject(dc, font);

@@ -228,6 +228,7 @@ template <class Paint> std::vector<DWORD> Grab(int w, int h, Paint&& paint) {
     HBITMAP bmp = CreateDIBSection(mem, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
     std::vector<DWORD> px;
     if (bmp) {
+        px.reserve(static_cast<size_t>(w) * h);
         HGDIOBJ old = SelectObject(mem, bmp);
         paint(mem);
         GdiFlush();
@@ -607,7 +608,6 @@ int TextInk() {
     SelectObject(screen, old);
     ReleaseDC(nullptr, screen);
     const int w = size.cx + 16, h = size.cy + 16;
-    const COLORREF face = GetSysColor(COLOR_BTNFACE);
     std::vector<DWORD> px = Grab(w, h, [&](HDC mem) {
         RECT all = {0, 0, w, h};
         FillRect(mem, &all, GetSysColorBrush(COLOR_BTNFACE));
@@ -619,8 +619,8 @@ int TextInk() {
     DeleteObject(font);
     if (px.empty())
         return 1;
-    const DWORD ground = (GetRValue(face) << 16) | (GetGValue(face) << 8) | GetBValue(face);
-    std::printf("ink=%s\n", InkBox(px, w, ground, 0, 0).c_str());
+    // The last pixel lies in the margin around the text: the ground.
+    std::printf("ink=%s\n", InkBox(px, w, px.back(), 0, 0).c_str());
     return 0;
 }
 
