@@ -29,18 +29,49 @@ COLORREF ResolvedColor(TColor color) {
     return static_cast<COLORREF>(color);
 }
 
-void RegisterClasses(HINSTANCE instance, WNDPROC formProc, WNDPROC panelProc) {
+// The bits of a resource; null when it is missing.
+const BYTE* ResourceBits(HINSTANCE instance, const wchar_t* name, const wchar_t* type,
+                         DWORD* size) {
+    HRSRC resource = ::FindResourceW(instance, name, type);
+    HGLOBAL loaded = resource ? ::LoadResource(instance, resource) : nullptr;
+    if (!loaded)
+        return nullptr;
+    *size = ::SizeofResource(instance, resource);
+    return static_cast<const BYTE*>(::LockResource(loaded));
+}
+
+// The image of a group icon resource that suits the size given by two system metrics, chosen
+// as LoadImage chooses it. Made from the resource's bits because LoadImage also looks up the
+// module's file name, which waits for the loader while the parts thread loads the common
+// controls.
+HICON IconFromResource(HINSTANCE instance, int id, int widthMetric, int heightMetric) {
+    const int width = ::GetSystemMetrics(widthMetric);
+    const int height = ::GetSystemMetrics(heightMetric);
+    DWORD size = 0;
+    const BYTE* group = ResourceBits(instance, MAKEINTRESOURCEW(id), RT_GROUP_ICON, &size);
+    if (!group)
+        return nullptr;
+    const int image = ::LookupIconIdFromDirectoryEx(const_cast<BYTE*>(group), TRUE, width, height,
+                                                    LR_DEFAULTCOLOR);
+    const BYTE* bits = image ? ResourceBits(instance, MAKEINTRESOURCEW(image), RT_ICON, &size)
+                             : nullptr;
+    if (!bits)
+        return nullptr;
+    constexpr DWORD kIconFormat = 0x00030000; // the version CreateIconFromResourceEx expects
+    return ::CreateIconFromResourceEx(const_cast<BYTE*>(bits), size, TRUE, kIconFormat, width,
+                                      height, LR_DEFAULTCOLOR);
+}
+
+void RegisterClasses(HINSTANCE instance, WNDPROC formProc, WNDPROC panelProc, HCURSOR arrow,
+                     HICON icon, HICON smallIcon) {
     WNDCLASSEXW form{};
     form.cbSize = sizeof form;
     form.style = CS_DBLCLKS;
     form.lpfnWndProc = formProc;
     form.hInstance = instance;
-    form.hIcon = static_cast<HICON>(::LoadImageW(instance, MAKEINTRESOURCEW(kIconId), IMAGE_ICON, 0,
-                                                 0, LR_DEFAULTSIZE | LR_SHARED));
-    form.hIconSm = static_cast<HICON>(::LoadImageW(instance, MAKEINTRESOURCEW(kIconId), IMAGE_ICON,
-                                                   ::GetSystemMetrics(SM_CXSMICON),
-                                                   ::GetSystemMetrics(SM_CYSMICON), LR_SHARED));
-    form.hCursor = ::LoadCursorW(nullptr, IDC_ARROW);
+    form.hIcon = icon;
+    form.hIconSm = smallIcon;
+    form.hCursor = arrow;
     form.hbrBackground = nullptr; // painted with the window's colour
     form.lpszClassName = kFormClass;
     if (!::RegisterClassExW(&form) && ::GetLastError() != ERROR_CLASS_ALREADY_EXISTS)
@@ -50,7 +81,7 @@ void RegisterClasses(HINSTANCE instance, WNDPROC formProc, WNDPROC panelProc) {
     panel.cbSize = sizeof panel;
     panel.lpfnWndProc = panelProc;
     panel.hInstance = instance;
-    panel.hCursor = ::LoadCursorW(nullptr, IDC_ARROW);
+    panel.hCursor = arrow;
     panel.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
     panel.lpszClassName = kPanelClass;
     if (!::RegisterClassExW(&panel) && ::GetLastError() != ERROR_CLASS_ALREADY_EXISTS)
@@ -69,11 +100,15 @@ RECT OuterForClient(HWND window, int width, int height) {
 TMainWindow::TMainWindow(HINSTANCE instance, IErrorReporter& errors, TCloseGate& closeGate,
                          bool installPanelExpected)
     : FInstance(instance), FErrors(errors), FCloseGate(closeGate) {
-    RegisterClasses(instance, &WindowProc, &PanelProc);
-    // Started after the classes: loading their icons from resources would wait for the loader,
-    // which the other thread holds while the common controls load.
+    // The parts thread starts first, so that the common controls load while the classes and the
+    // window are made. The arrow comes before it: a shared cursor is looked up by its module's
+    // file name, which would wait for the loader held by that thread.
+    const HCURSOR arrow = ::LoadCursorW(nullptr, IDC_ARROW);
     if (installPanelExpected)
         FPanelParts.Start();
+    FIcon.reset(IconFromResource(instance, kIconId, SM_CXICON, SM_CYICON));
+    FSmallIcon.reset(IconFromResource(instance, kIconId, SM_CXSMICON, SM_CYSMICON));
+    RegisterClasses(instance, &WindowProc, &PanelProc, arrow, FIcon.get(), FSmallIcon.get());
     SetColor(kButtonFace);
     RECT outer{0, 0, layout::kClientWidth, layout::kClientHeight};
     ::AdjustWindowRectEx(&outer, kSizeableStyle, FALSE, kExStyle);
@@ -90,6 +125,9 @@ TMainWindow::~TMainWindow() {
     FForm = nullptr;
     FPanel.reset();
     FWindow.reset();
+    // The classes go before the icons they show.
+    ::UnregisterClassW(kPanelClass, FInstance);
+    ::UnregisterClassW(kFormClass, FInstance);
 }
 
 void TMainWindow::RealizeInstallPanel() {

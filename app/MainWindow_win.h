@@ -89,6 +89,8 @@ private:
     TCloseGate& FCloseGate;
     TMainForm* FForm = nullptr;
     TReleaseQueue* FReleases = nullptr;
+    TUniqueIcon FIcon; // the form's, in its class
+    TUniqueIcon FSmallIcon;
     TUniqueWindow FWindow;
     TInstallPanelPartsAhead FPanelParts;
     TUniqueFont FFont;

@@ -77,6 +77,12 @@ template <class T> struct TGdiObjectTraits {
     static void Close(Type h) noexcept { ::DeleteObject(h); }
 };
 
+struct TIconTraits {
+    using Type = HICON;
+    static Type Invalid() noexcept { return nullptr; }
+    static void Close(Type h) noexcept { ::DestroyIcon(h); }
+};
+
 struct TWindowDCTraits {
     using Type = HDC;
     static Type Invalid() noexcept { return nullptr; }
@@ -95,6 +101,7 @@ using TUniqueRegKey = TUniqueAny<TRegKeyTraits>;
 using TUniqueWindow = TUniqueAny<TWindowTraits>;
 using TUniqueFont = TUniqueAny<TGdiObjectTraits<HFONT>>;
 using TUniqueBrush = TUniqueAny<TGdiObjectTraits<HBRUSH>>;
+using TUniqueIcon = TUniqueAny<TIconTraits>;
 using TUniqueScreenDC = TUniqueAny<TWindowDCTraits>;
 template <class T> using TUniqueCoTaskMem = TUniqueAny<TCoTaskMemTraits<T>>;
 

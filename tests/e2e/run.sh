@@ -242,6 +242,13 @@ x_icon() { # TITLE: a digest of the icon the X window of that title shows
     [ -n "$w" ] && xprop -id "$w" _NET_WM_ICON | md5sum | cut -c1-12
 }
 
+x_icon_sizes() { # TITLE: the sizes of the images in the icon the X window of that title shows
+    local w
+    w=$(xdotool search --name "^$1\$" 2>/dev/null | head -1)
+    [ -n "$w" ] && xprop -id "$w" _NET_WM_ICON | sed -n 's/.*Icon (\([0-9]*\) x \([0-9]*\)).*/\1x\2/p' |
+        sort -n | tr '\n' ' '
+}
+
 centred_at() { # W H: where the outer rectangle of that size goes when centred on the screen
     local x=$(((1280 - $1) / 2)) y=$(((1024 - $2) / 2))
     ((x < 0)) && x=0
@@ -350,6 +357,7 @@ call Play"
     check "own taskbar button: unowned, not a tool window" "0x0 0" "$(k owner) $(($(k exstyle) & 0x80))"
     local mine standard
     mine=$(x_icon "My quiz")
+    check "the icon's large and small images" "16x16 32x32 " "$(x_icon_sizes "My quiz")"
     (cd "$C/e2e/bin" && timeout 20 wine 'C:\e2e\bin\e2e_bare_window.exe' >/dev/null 2>&1) &
     local bare=$!
     driver find --title "Bare Window" --timeout 5000 >/dev/null
