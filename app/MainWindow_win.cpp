@@ -53,8 +53,8 @@ HICON IconFromResource(HINSTANCE instance, int id, int widthMetric, int heightMe
         return nullptr;
     const int image = ::LookupIconIdFromDirectoryEx(const_cast<BYTE*>(group), TRUE, width, height,
                                                     LR_DEFAULTCOLOR);
-    const BYTE* bits = image ? ResourceBits(instance, MAKEINTRESOURCEW(image), RT_ICON, &size)
-                             : nullptr;
+    const BYTE* bits =
+        image ? ResourceBits(instance, MAKEINTRESOURCEW(image), RT_ICON, &size) : nullptr;
     if (!bits)
         return nullptr;
     constexpr DWORD kIconFormat = 0x00030000; // the version CreateIconFromResourceEx expects
