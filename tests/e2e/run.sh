@@ -236,17 +236,19 @@ screen_pixel() {
         sed -n 's/.*#\([0-9A-Fa-f]\{6\}\).*/\1/p' | tr 'A-F' 'a-f'
 }
 
-x_icon() { # TITLE: a digest of the icon the X window of that title shows
+x_net_wm_icon() { # TITLE: the icon property of the X window of that title, as xprop prints it
     local w
     w=$(xdotool search --name "^$1\$" 2>/dev/null | head -1)
-    [ -n "$w" ] && xprop -id "$w" _NET_WM_ICON | md5sum | cut -c1-12
+    [ -n "$w" ] && xprop -id "$w" _NET_WM_ICON
+}
+
+x_icon() { # TITLE: a digest of the icon the X window of that title shows
+    local icon
+    icon=$(x_net_wm_icon "$1") && [ -n "$icon" ] && md5sum <<<"$icon" | cut -c1-12
 }
 
 x_icon_sizes() { # TITLE: the sizes of the images in the icon the X window of that title shows
-    local w
-    w=$(xdotool search --name "^$1\$" 2>/dev/null | head -1)
-    [ -n "$w" ] && xprop -id "$w" _NET_WM_ICON | sed -n 's/.*Icon (\([0-9]*\) x \([0-9]*\)).*/\1x\2/p' |
-        sort -n | tr '\n' ' '
+    x_net_wm_icon "$1" | sed -n 's/.*Icon (\([0-9]*\) x \([0-9]*\)).*/\1x\2/p' | sort -n | paste -sd ' '
 }
 
 centred_at() { # W H: where the outer rectangle of that size goes when centred on the screen
@@ -357,7 +359,7 @@ call Play"
     check "own taskbar button: unowned, not a tool window" "0x0 0" "$(k owner) $(($(k exstyle) & 0x80))"
     local mine standard
     mine=$(x_icon "My quiz")
-    check "the icon's large and small images" "16x16 32x32 " "$(x_icon_sizes "My quiz")"
+    check "the icon's large and small images" "16x16 32x32" "$(x_icon_sizes "My quiz")"
     (cd "$C/e2e/bin" && timeout 20 wine 'C:\e2e\bin\e2e_bare_window.exe' >/dev/null 2>&1) &
     local bare=$!
     driver find --title "Bare Window" --timeout 5000 >/dev/null
