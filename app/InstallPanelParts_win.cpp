@@ -7,7 +7,6 @@
 #include <commctrl.h>
 
 #include <string>
-#include <system_error>
 
 namespace malvesta::win {
 
@@ -58,19 +57,19 @@ TInstallPanelPartsAhead::~TInstallPanelPartsAhead() {
 }
 
 void TInstallPanelPartsAhead::Start() noexcept {
-    if (FThread.joinable() || FParts)
+    if (FThread || FParts)
         return;
+    // Without a second thread Take makes the parts.
+    FThread.reset(::CreateThread(nullptr, 0, &TInstallPanelPartsAhead::Run, this, 0, nullptr));
+}
+
+DWORD WINAPI TInstallPanelPartsAhead::Run(void* self) {
     try {
-        FThread = std::thread([this] {
-            try {
-                FParts = MakeInstallPanelParts();
-            } catch (...) {
-                // Made again, with its error, by Take on the window's thread.
-            }
-        });
-    } catch (const std::system_error&) {
-        // No second thread: Take makes the parts.
+        static_cast<TInstallPanelPartsAhead*>(self)->FParts = MakeInstallPanelParts();
+    } catch (...) {
+        // Made again, with its error, by Take on the window's thread.
     }
+    return 0;
 }
 
 TInstallPanelParts TInstallPanelPartsAhead::Take() {
@@ -83,8 +82,10 @@ TInstallPanelParts TInstallPanelPartsAhead::Take() {
 }
 
 void TInstallPanelPartsAhead::Join() noexcept {
-    if (FThread.joinable())
-        FThread.join();
+    if (!FThread)
+        return;
+    ::WaitForSingleObject(FThread.get(), INFINITE);
+    FThread.reset();
 }
 
 } // namespace malvesta::win

@@ -10,7 +10,6 @@
 
 #include <optional>
 #include <string>
-#include <thread>
 
 namespace malvesta::win {
 
@@ -38,9 +37,10 @@ public:
     TInstallPanelParts Take();
 
 private:
+    static DWORD WINAPI Run(void* self);
     void Join() noexcept;
 
-    std::thread FThread;
+    TUniqueHandle FThread;
     std::optional<TInstallPanelParts> FParts; // written by the thread, read after joining it
 };
 

@@ -51,7 +51,7 @@ TEST(InstallPanelParts, MadeAheadOrWhenTakenTheyAreTheSame) {
     EXPECT_EQ(whenTaken.labelExtent.cx, inPlace.labelExtent.cx);
 
     // Started and never taken (the control was made after all): the thread is waited for, since
-    // one still running at destruction would end the program.
+    // it writes the parts into the object being destroyed.
     for (int i = 0; i < 3; ++i) {
         TInstallPanelPartsAhead abandoned;
         abandoned.Start();
