@@ -27,6 +27,32 @@ void LoadCommonControls() {
         init(&classes);
 }
 
+// Draws the panel's captions once, off screen, in the font they are shown in, so that the first
+// paint of the label and the buttons finds their glyphs already rendered.
+void RenderCaptions(HDC screen, HGDIOBJ font, SIZE extent) {
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = extent.cx;
+    info.bmiHeader.biHeight = -extent.cy;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32; // as the window's own surface
+    void* bits = nullptr;
+    // Made before the device context, so that it is deleted after it.
+    const TUniqueBitmap bitmap{
+        ::CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0)};
+    const TUniqueMemoryDC dc{::CreateCompatibleDC(screen)};
+    if (!bitmap || !dc)
+        return;
+    ::SelectObject(dc.get(), bitmap.get());
+    ::SelectObject(dc.get(), font);
+    ::SetBkMode(dc.get(), TRANSPARENT);
+    for (const char* caption :
+         {layout::kLabel1Caption, layout::kInstallCaption, layout::kRestartCaption}) {
+        const std::wstring text = AnsiToWide(caption);
+        ::TextOutW(dc.get(), 0, 0, text.c_str(), static_cast<int>(text.size()));
+    }
+}
+
 } // namespace
 
 TInstallPanelParts MakeInstallPanelParts() {
@@ -48,6 +74,7 @@ TInstallPanelParts MakeInstallPanelParts() {
         ::GetTextExtentPoint32W(dc.get(), label.c_str(), static_cast<int>(label.size()),
                                 &parts.labelExtent);
         ::SelectObject(dc.get(), old);
+        RenderCaptions(dc.get(), font, parts.labelExtent);
     }
     return parts;
 }

@@ -1,8 +1,8 @@
 #pragma once
 // What the install panel needs before its label and buttons can be made: version 6 of the common
-// controls, the form's font, the label's caption and its size in that font. Made on a second thread
-// while the main window is being created when the panel is sure to stay, so that the window is not
-// kept waiting.
+// controls, the form's font, the label's caption and its size in that font (with the glyphs of the
+// panel's captions rendered in it). Made on a second thread while the main window is being created
+// when the panel is sure to stay, so that the window is not kept waiting.
 
 #include "platform/Handle_win.h"
 
