@@ -29,7 +29,7 @@ void LoadCommonControls() {
 
 // Draws the panel's captions once, off screen, in the font they are shown in, so that the first
 // paint of the label and the buttons finds their glyphs already rendered.
-void RenderCaptions(HDC screen, HGDIOBJ font, SIZE extent) {
+void RenderCaptions(HDC screen, HGDIOBJ font, const std::wstring& label, SIZE extent) {
     BITMAPINFO info{};
     info.bmiHeader.biSize = sizeof info.bmiHeader;
     info.bmiHeader.biWidth = extent.cx;
@@ -46,11 +46,9 @@ void RenderCaptions(HDC screen, HGDIOBJ font, SIZE extent) {
     ::SelectObject(dc.get(), bitmap.get());
     ::SelectObject(dc.get(), font);
     ::SetBkMode(dc.get(), TRANSPARENT);
-    for (const char* caption :
-         {layout::kLabel1Caption, layout::kInstallCaption, layout::kRestartCaption}) {
-        const std::wstring text = AnsiToWide(caption);
+    for (const std::wstring& text :
+         {label, AnsiToWide(layout::kInstallCaption), AnsiToWide(layout::kRestartCaption)})
         ::TextOutW(dc.get(), 0, 0, text.c_str(), static_cast<int>(text.size()));
-    }
 }
 
 } // namespace
@@ -74,7 +72,7 @@ TInstallPanelParts MakeInstallPanelParts() {
         ::GetTextExtentPoint32W(dc.get(), label.c_str(), static_cast<int>(label.size()),
                                 &parts.labelExtent);
         ::SelectObject(dc.get(), old);
-        RenderCaptions(dc.get(), font, parts.labelExtent);
+        RenderCaptions(dc.get(), font, label, parts.labelExtent);
     }
     return parts;
 }
