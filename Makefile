@@ -2,7 +2,7 @@
 JOBS ?= $(shell nproc)
 export CTEST_PARALLEL_LEVEL := $(JOBS)
 
-.PHONY: all build demo inspect-demo demo-wine check check-native check-asan check-windows check-wine-e2e \
+.PHONY: all build demo inspect-demo demo-wine check check-format check-native check-asan check-windows check-wine-e2e \
         check-linux-e2e bench bench-ruffle format clean
 
 all: build
@@ -28,7 +28,7 @@ inspect-demo:
 	build/linux-release/tools/malvesta-tool inspect build/linux-release/samples/Quiz1.exe
 
 # The whole test suite.
-check: check-native check-asan check-windows check-wine-e2e check-linux-e2e
+check: check-format check-native check-asan check-windows check-wine-e2e check-linux-e2e
 	@echo "All test suites passed."
 
 check-native:
@@ -44,10 +44,14 @@ check-windows:
 	ctest --preset windows
 
 check-wine-e2e: check-windows
-	@if [ -x tests/e2e/run.sh ]; then tests/e2e/run.sh build/windows; else echo "no Wine scenarios yet"; fi
+	tests/e2e/run.sh build/windows
 
 check-linux-e2e: check-native
-	@if [ -x tests/linux/run.sh ]; then tests/linux/run.sh build/linux-debug; else echo "no Linux scenarios yet"; fi
+	tests/linux/run.sh build/linux-debug
+
+# Formatting is checked, never mended after the fact: `make format` before committing.
+check-format:
+	git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run -Werror
 
 # Start-up and memory of the Linux player against Chromium headless on the same Ruffle page
 # (needs Debian's chromium, which setup does not install).

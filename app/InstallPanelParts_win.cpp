@@ -1,7 +1,7 @@
 #include "app/InstallPanelParts_win.h"
 
-#include "app/AnsiText_win.h"
-#include "app/SystemLibrary_win.h"
+#include "platform/win32/AnsiText_win.h"
+#include "platform/win32/SystemLibrary_win.h"
 #include "resources/MainFormLayout.h"
 
 #include <commctrl.h>

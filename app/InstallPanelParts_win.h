@@ -4,7 +4,7 @@
 // panel's captions rendered in it). Made on a second thread while the main window is being created
 // when the panel is sure to stay, so that the window is not kept waiting.
 
-#include "platform/Handle_win.h"
+#include "platform/win32/Handle_win.h"
 
 #include <windows.h>
 

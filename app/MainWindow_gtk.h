@@ -2,9 +2,9 @@
 // The main window of the Linux front: a GtkWindow holding the install panel until the player
 // control takes the whole client area.
 
-#include "app/GtkOwners_gtk.h"
 #include "app/UMain.h"
 #include "platform/Window.h"
+#include "platform/gtk/GtkOwners_gtk.h"
 
 #include <gtk/gtk.h>
 
@@ -49,8 +49,8 @@ private:
     static gboolean OnWindowState(GtkWidget*, GdkEventWindowState* event, gpointer self);
 
     const IScreen& FScreen;
-    unique_gobject<GtkWidget> FWindow;
-    unique_gobject<GtkCssProvider> FCss;
+    TUniqueObject<GtkWidget> FWindow;
+    TUniqueObject<GtkCssProvider> FCss;
     GtkWidget* FClient = nullptr;       // owned by the window
     GtkWidget* FInstallPanel = nullptr; // owned by the client box until freed
     GtkWidget* FInstallButton = nullptr;

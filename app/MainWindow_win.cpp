@@ -1,9 +1,9 @@
 #include "app/MainWindow_win.h"
 
-#include "app/AnsiText_win.h"
-#include "app/ErrorReport.h"
-#include "flash/OleAutomation_win.h"
 #include "flash/ShockwaveFlashObjects_TLB_win.h"
+#include "platform/ErrorReport.h"
+#include "platform/win32/AnsiText_win.h"
+#include "platform/win32/OleAutomation_win.h"
 #include "resources/MainFormLayout.h"
 
 #include <exception>

@@ -2,11 +2,11 @@
 // TMainForm's window realised with Win32: the top-level window with its install panel (label and
 // two buttons), its colour and font, key preview and the message loop.
 
-#include "app/CloseGate_win.h"
 #include "app/InstallPanelParts_win.h"
 #include "app/UMain.h"
-#include "platform/Handle_win.h"
 #include "platform/Window.h"
+#include "platform/win32/CloseGate_win.h"
+#include "platform/win32/Handle_win.h"
 
 #include <windows.h>
 

@@ -1,11 +1,11 @@
 #include "app/UMain.h"
 
-#include "app/ErrorReport.h"
 #include "app/Geometry.h"
 #include "app/TrustFile.h"
 #include "codec/UBase64Codec.h"
 #include "platform/CodePage.h"
 #include "platform/Dialogs.h"
+#include "platform/ErrorReport.h"
 #include "platform/FileSystem.h"
 #include "platform/Resources.h"
 #include "resources/MainFormLayout.h"
@@ -223,8 +223,8 @@ void TMainForm::SaveResult(const std::u16string& args) {
     const std::string fileName = ResultFileName(*chosen, P.pathStyle, P.codePage);
     const std::string encoded = EncodeText(P.codePage.FromWide(args));
     if (!SaveStringToFile(encoded, fileName))
-        P.dialogs.ShowMessage(P.resources.LoadString(StringId::CannotSaveResult),
-                              P.window.Caption(), MessageIcon::Error);
+        P.dialogs.ShowMessage(P.resources.LoadText(StringId::CannotSaveResult), P.window.Caption(),
+                              MessageIcon::Error);
 }
 
 bool TMainForm::SaveStringToFile(const std::string& data, const std::string& fileName) {

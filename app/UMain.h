@@ -4,6 +4,7 @@
 
 #include "app/PackagePaths.h"
 #include "flash/FlashControl.h"
+#include "platform/ErrorReport.h"
 #include "platform/Shell.h"
 #include "platform/Window.h"
 
@@ -47,14 +48,6 @@ std::string GetSpecialFolderPath(IShell& shell, SpecialFolder folder, char separ
 // last dot, with no folder separator or ':' after it), lower-cased, is ".qresult"; otherwise
 // the name with ".qresult" appended.
 std::string ResultFileName(const std::string& chosen, PathStyle style, const ICodePage& codePage);
-
-// The standard error report: shows the text of any failure that escapes a handler in one
-// modal box (stop icon, caption "Malvesta"), then the program carries on.
-class IErrorReporter {
-public:
-    virtual ~IErrorReporter() = default;
-    virtual void ShowStandardError(const std::string& text) = 0;
-};
 
 class TMainForm {
 public:

@@ -2,13 +2,13 @@
 // window with its form, the first show (where the player control is activated), the message
 // loop.
 
-#include "app/Front_win.h"
 #include "app/MainWindow_win.h"
 #include "app/UMain.h"
-#include "flash/OleAutomation_win.h"
 #include "flash/ShockwaveEx_win.h"
 #include "platform/CodePage.h"
 #include "platform/FileSystem.h"
+#include "platform/win32/Front_win.h"
+#include "platform/win32/OleAutomation_win.h"
 
 #include <windows.h>
 
@@ -51,15 +51,15 @@ private:
 int RunPlayer(HINSTANCE instance, int showCommand) {
     // Holds the window's close while our dialogs and message boxes or the control's events run.
     TCloseGate closeGate;
-    TWinErrorReporter errors(&closeGate);
+    TErrorReporterWin errors(&closeGate);
     // Without a registered player control the install panel stays.
     TMainWindow window(instance, errors, closeGate, !IsShockwaveFlashRegistered());
     TReleaseQueue releases(window.Handle(), WM_MALVESTA_RELEASE);
     window.SetReleaseQueue(&releases);
-    TWinScreen screen;
-    TWinShell shell;
-    TWinDialogs dialogs(window.Handle(), &closeGate);
-    TWinResources resources(instance);
+    TScreenWin screen;
+    TShellWin shell;
+    TDialogsWin dialogs(window.Handle(), &closeGate);
+    TResourcesWin resources(instance);
     const std::unique_ptr<ICodePage> codePage = MakeSystemCodePage();
     const std::unique_ptr<IFileSystem> files = MakeSystemFileSystem();
     TFlashFactory factory(window.Handle(), errors, releases, &closeGate);

@@ -1,14 +1,14 @@
 // The Linux player: `malvesta PATH/Quiz1.exe` plays the quiz package of that executable path in
 // a GTK window, with Ruffle's web build in the player control's place.
 
-#include "app/ErrorReport.h"
 #include "app/MainWindow_gtk.h"
-#include "app/Platform_gtk.h"
 #include "app/PlayerArguments.h"
 #include "app/UMain.h"
 #include "flash/Ruffle_gtk.h"
 #include "platform/CodePage.h"
+#include "platform/ErrorReport.h"
 #include "platform/FileSystem.h"
+#include "platform/gtk/Platform_gtk.h"
 
 #include <gtk/gtk.h>
 

@@ -1,10 +1,10 @@
 #include "flash/Ruffle_gtk.h"
 
-#include "app/GtkOwners_gtk.h"
 #include "codec/Utf.h"
 #include "flash/ruffle/RuffleEngine.h"
 #include "flash/ruffle/RuffleScheme.h"
 #include "platform/CodePage.h"
+#include "platform/gtk/GtkOwners_gtk.h"
 
 #include <webkit2/webkit2.h>
 
@@ -26,7 +26,7 @@ namespace {
 constexpr guint kLoadTimeoutSeconds = 20;
 
 bool IsWebAddress(const std::string& uri) {
-    unique_gchar scheme(g_uri_parse_scheme(uri.c_str()));
+    TUniqueChars scheme(g_uri_parse_scheme(uri.c_str()));
     if (!scheme)
         return false;
     std::string s = scheme.get();
@@ -54,9 +54,8 @@ bool HasRenderNode() {
 }
 
 void FinishWithStatus(WebKitURISchemeRequest* request, guint status, const char* reason) {
-    unique_gobject<GInputStream> empty(g_memory_input_stream_new());
-    unique_gobject<WebKitURISchemeResponse> response(
-        webkit_uri_scheme_response_new(empty.get(), 0));
+    TUniqueObject<GInputStream> empty(g_memory_input_stream_new());
+    TUniqueObject<WebKitURISchemeResponse> response(webkit_uri_scheme_response_new(empty.get(), 0));
     webkit_uri_scheme_response_set_status(response.get(), status, reason);
     webkit_uri_scheme_response_set_content_type(response.get(), "text/plain");
     webkit_uri_scheme_request_finish_with_response(request, response.get());
@@ -64,8 +63,8 @@ void FinishWithStatus(WebKitURISchemeRequest* request, guint status, const char*
 
 void FinishWithBytes(WebKitURISchemeRequest* request, GBytes* bytes, const std::string& type,
                      bool page) {
-    unique_gobject<GInputStream> stream(g_memory_input_stream_new_from_bytes(bytes));
-    unique_gobject<WebKitURISchemeResponse> response(
+    TUniqueObject<GInputStream> stream(g_memory_input_stream_new_from_bytes(bytes));
+    TUniqueObject<WebKitURISchemeResponse> response(
         webkit_uri_scheme_response_new(stream.get(), static_cast<gint64>(g_bytes_get_size(bytes))));
     webkit_uri_scheme_response_set_status(response.get(), 200, "OK");
     webkit_uri_scheme_response_set_content_type(response.get(), type.c_str());
@@ -90,7 +89,7 @@ void OnSchemeRequest(WebKitURISchemeRequest* request, gpointer data) {
     }
     if (parsed->root == ruffle::Root::App && parsed->relative == "index.html") {
         const std::string page = ruffle::PlayerPage(roots->renderer);
-        unique_gbytes bytes(g_bytes_new(page.data(), page.size()));
+        TUniqueBytes bytes(g_bytes_new(page.data(), page.size()));
         FinishWithBytes(request, bytes.get(), ruffle::ContentTypeFor("index.html"), true);
         return;
     }
@@ -100,21 +99,21 @@ void OnSchemeRequest(WebKitURISchemeRequest* request, gpointer data) {
         FinishWithStatus(request, 404, "Not Found");
         return;
     }
-    unique_gerror error;
-    unique_mapped_file mapped(g_mapped_file_new(file->c_str(), FALSE, error.put()));
+    TUniqueError error;
+    TUniqueMappedFile mapped(g_mapped_file_new(file->c_str(), FALSE, error.put()));
     if (!mapped) {
         FinishWithStatus(request, 404, "Not Found");
         return;
     }
-    unique_gbytes bytes(g_mapped_file_get_bytes(mapped.get()));
+    TUniqueBytes bytes(g_mapped_file_get_bytes(mapped.get()));
     FinishWithBytes(request, bytes.get(), ruffle::ContentTypeFor(parsed->relative), false);
 }
 
 std::string StringProperty(JSCValue* object, const char* name) {
-    unique_gobject<JSCValue> value(jsc_value_object_get_property(object, name));
+    TUniqueObject<JSCValue> value(jsc_value_object_get_property(object, name));
     if (!value || !jsc_value_is_string(value.get()))
         return {};
-    unique_gchar text(jsc_value_to_string(value.get()));
+    TUniqueChars text(jsc_value_to_string(value.get()));
     return text ? text.get() : "";
 }
 
@@ -183,11 +182,11 @@ private:
     RuffleHost FHost;
     TRuffleSession FSession;
     FSCommandHandler FOnFSCommand;
-    unique_gobject<WebKitWebContext> FContext;
-    unique_gobject<WebKitUserContentManager> FContent;
-    unique_gobject<WebKitWebView> FView;
-    std::vector<unique_signal> FSignals;
-    unique_source FLoadTimer;
+    TUniqueObject<WebKitWebContext> FContext;
+    TUniqueObject<WebKitUserContentManager> FContent;
+    TUniqueObject<WebKitWebView> FView;
+    std::vector<TUniqueSignal> FSignals;
+    TUniqueSource FLoadTimer;
     unsigned FTimedGeneration = 0;
     bool FPageRequested = false; // our own load of the page is under way
     bool FAttached = false;
@@ -238,7 +237,7 @@ TRuffleControl::TRuffleControl(const RuffleHost& host)
                           g_signal_connect(FContent.get(), "script-message-received::malvesta",
                                            G_CALLBACK(OnMessage), this));
 
-    unique_gobject<WebKitSettings> settings(webkit_settings_new_with_settings(
+    TUniqueObject<WebKitSettings> settings(webkit_settings_new_with_settings(
         "enable-javascript", TRUE, "enable-webgl", TRUE, "enable-developer-extras", FALSE,
         "enable-write-console-messages-to-stdout", FALSE, "enable-page-cache", FALSE,
         "media-playback-requires-user-gesture", FALSE,
@@ -248,7 +247,7 @@ TRuffleControl::TRuffleControl(const RuffleHost& host)
     // A movie's sound starts with its first frame, as in the plug-in: WebKit's default holds
     // audio back until the user clicks. The engine also waits a fifth of a second before it
     // starts a movie whose audio is held.
-    unique_gobject<WebKitWebsitePolicies> policies(
+    TUniqueObject<WebKitWebsitePolicies> policies(
         webkit_website_policies_new_with_policies("autoplay", WEBKIT_AUTOPLAY_ALLOW, nullptr));
     GtkWidget* view = GTK_WIDGET(g_object_new(
         WEBKIT_TYPE_WEB_VIEW, "web-context", FContext.get(), "user-content-manager", FContent.get(),

@@ -1,7 +1,7 @@
 #include "flash/ShockwaveEx_win.h"
 
-#include "app/ErrorReport.h"
-#include "flash/OleAutomation_win.h"
+#include "platform/ErrorReport.h"
+#include "platform/win32/OleAutomation_win.h"
 
 #include <exception>
 

@@ -1,8 +1,8 @@
 #include "flash/ShockwaveFlashObjects_TLB_win.h"
 
-#include "app/ErrorReport.h"
-#include "flash/OleAutomation_win.h"
-#include "platform/Handle_win.h"
+#include "platform/ErrorReport.h"
+#include "platform/win32/Handle_win.h"
+#include "platform/win32/OleAutomation_win.h"
 
 #include <ocidl.h>
 #include <olectl.h>

@@ -3,10 +3,10 @@
 // its own OLE container: it creates the object, is its client site, in-place site and frame,
 // answers its ambient properties and receives its events.
 
-#include "app/CloseGate_win.h"
-#include "app/UMain.h"
-#include "flash/ComPtr_win.h"
 #include "flash/FlashControl.h"
+#include "platform/ErrorReport.h"
+#include "platform/win32/CloseGate_win.h"
+#include "platform/win32/ComPtr_win.h"
 
 #include <windows.h>
 

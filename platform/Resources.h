@@ -10,7 +10,7 @@ enum class StringId : unsigned { CannotSaveResult = 1 };
 class IResources {
 public:
     virtual ~IResources() = default;
-    virtual std::string LoadString(StringId id) const = 0;
+    virtual std::string LoadText(StringId id) const = 0;
 };
 
 } // namespace malvesta

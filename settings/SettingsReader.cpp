@@ -229,7 +229,7 @@ struct Pending {
 class Scanner {
 public:
     Scanner(std::string_view document, const ICodePage& codePage)
-        : begin_(document.data()), end_(document.data() + document.size()), codePage_(codePage) {}
+        : FBegin(document.data()), FEnd(document.data() + document.size()), FCodePage(codePage) {}
 
     // Offset: how the open elements' names are remembered, as offsets into the document; the
     // narrowest type that holds the document's size keeps deep nesting cheap.
@@ -243,19 +243,19 @@ private:
     void TestSetting(std::string_view name, const char* contentBegin, bool selfClosing,
                      std::size_t depth);
     void ChildAt(std::size_t depth) {
-        if (pendingCount_ > 0 && pending_[pendingCount_ - 1].depth == depth) {
-            pending_[pendingCount_ - 1].hasChild = true;
-            pending_[pendingCount_ - 1].crAfterLastChild = false;
+        if (FPendingCount > 0 && FPending[FPendingCount - 1].depth == depth) {
+            FPending[FPendingCount - 1].hasChild = true;
+            FPending[FPendingCount - 1].crAfterLastChild = false;
         }
     }
     void Closing(std::size_t depth);
 
-    const char* begin_;
-    const char* end_;
-    const ICodePage& codePage_;
-    std::size_t remaining_ = kSettingCount;
-    std::array<Pending, kSettingCount> pending_{};
-    std::size_t pendingCount_ = 0;
+    const char* FBegin;
+    const char* FEnd;
+    const ICodePage& FCodePage;
+    std::size_t FRemaining = kSettingCount;
+    std::array<Pending, kSettingCount> FPending{};
+    std::size_t FPendingCount = 0;
 };
 
 bool Scanner::NameMatches(std::string_view name, Setting setting) const {
@@ -271,10 +271,10 @@ bool Scanner::NameMatches(std::string_view name, Setting setting) const {
     for (std::size_t i = 0; i < name.size(); ++i) {
         const unsigned char c = static_cast<unsigned char>(name[i]);
         if (c >= 0x80)
-            return codePage_.SameText(name, target);
+            return FCodePage.SameText(name, target);
         asciiEqual = asciiEqual && fold(c) == fold(static_cast<unsigned char>(target[i]));
     }
-    return asciiEqual && codePage_.SameText(name, target);
+    return asciiEqual && FCodePage.SameText(name, target);
 }
 
 void Scanner::TestSetting(std::string_view name, const char* contentBegin, bool selfClosing,
@@ -287,30 +287,30 @@ void Scanner::TestSetting(std::string_view name, const char* contentBegin, bool 
             continue;
         Found& f = found[s];
         f.found = true;
-        --remaining_;
+        --FRemaining;
         if (selfClosing) {
             f.begin = f.end = contentBegin;
             return;
         }
         // The value is the text before the first child node or the close tag; a run of
         // blanks only is no text.
-        const char* lt = Find(contentBegin, end_, '<');
+        const char* lt = Find(contentBegin, FEnd, '<');
         f.begin = contentBegin;
-        f.end = lt ? lt : end_;
+        f.end = lt ? lt : FEnd;
         const char* p = f.begin;
         while (p < f.end && IsBlank(*p))
             ++p;
         if (p == f.end)
             f.end = f.begin;
-        pending_[pendingCount_++] = Pending{depth, setting, false, false};
+        FPending[FPendingCount++] = Pending{depth, setting, false, false};
         return;
     }
 }
 
 void Scanner::Closing(std::size_t depth) {
-    if (pendingCount_ == 0 || pending_[pendingCount_ - 1].depth != depth)
+    if (FPendingCount == 0 || FPending[FPendingCount - 1].depth != depth)
         return;
-    const Pending& p = pending_[--pendingCount_];
+    const Pending& p = FPending[--FPendingCount];
     if (p.hasChild && p.crAfterLastChild) {
         Found& f = found[p.setting];
         while (f.end > f.begin && (f.end[-1] == '\n' || f.end[-1] == '\r' || f.end[-1] == ' '))
@@ -319,8 +319,8 @@ void Scanner::Closing(std::size_t depth) {
 }
 
 template <class Offset> void Scanner::Run() {
-    const char* const end = end_;
-    const char* p = begin_;
+    const char* const end = FEnd;
+    const char* p = FBegin;
     std::vector<Offset> open; // where the names of the open elements start, innermost last
     bool rootSeen = false;
     bool inRoot = false;
@@ -329,16 +329,16 @@ template <class Offset> void Scanner::Run() {
         // Character data up to the next markup.
         const char* lt = Find(p, end, '<');
         const char* textEnd = lt ? lt : end;
-        if (pendingCount_ > 0 && textEnd != p && pending_[pendingCount_ - 1].depth == open.size() &&
+        if (FPendingCount > 0 && textEnd != p && FPending[FPendingCount - 1].depth == open.size() &&
             Find(p, textEnd, '\r'))
-            pending_[pendingCount_ - 1].crAfterLastChild = true;
+            FPending[FPendingCount - 1].crAfterLastChild = true;
         if (!lt)
             break;
 
         p = lt + 1;
         if (p == end) {
             if (!open.empty())
-                Fail(kMissingDataAfterLt, NameAt(begin_ + open.back(), end));
+                Fail(kMissingDataAfterLt, NameAt(FBegin + open.back(), end));
             Fail(kMissingElementName);
         }
 
@@ -351,7 +351,7 @@ template <class Offset> void Scanner::Run() {
                 const std::string_view own = gt ? Trim(p, gt) : NameAt(Trim(p, end).data(), end);
                 Fail(gt ? kIncorrectCloseTag : kMissingGtInCloseTag, own);
             }
-            const char* openName = begin_ + open.back();
+            const char* openName = FBegin + open.back();
             if (!gt)
                 Fail(kMissingGtInCloseTag, NameAt(openName, end));
             const std::string_view name = Trim(p, gt);
@@ -359,7 +359,7 @@ template <class Offset> void Scanner::Run() {
             // always inside the document.
             const bool same = std::memcmp(openName, name.data(), name.size()) == 0 &&
                               EndsName(openName[name.size()]);
-            if (!same && !codePage_.SameText(name, NameAt(openName, end)))
+            if (!same && !FCodePage.SameText(name, NameAt(openName, end)))
                 Fail(kIncorrectCloseTag, NameAt(openName, end));
             Closing(open.size());
             open.pop_back();
@@ -426,11 +426,11 @@ template <class Offset> void Scanner::Run() {
                     rootSeen = true;
                     inRoot = !selfClosing;
                 }
-            } else if (inRoot && remaining_ > 0) {
+            } else if (inRoot && FRemaining > 0) {
                 TestSetting(name, q + 1, selfClosing, open.size() + 1);
             }
             if (!selfClosing)
-                open.push_back(static_cast<Offset>(nameBegin - begin_));
+                open.push_back(static_cast<Offset>(nameBegin - FBegin));
             p = q + 1;
             break;
         }
@@ -438,7 +438,7 @@ template <class Offset> void Scanner::Run() {
     }
 
     if (!open.empty())
-        Fail(kMissingCloseTag, NameAt(begin_ + open.back(), end));
+        Fail(kMissingCloseTag, NameAt(FBegin + open.back(), end));
     if (!rootSeen)
         Fail(kNoRoot);
 }

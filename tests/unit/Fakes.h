@@ -452,7 +452,7 @@ class FakeResources final : public IResources {
 public:
     std::map<StringId, std::string> strings{
         {StringId::CannotSaveResult, layout::kCannotSaveResult}};
-    std::string LoadString(StringId id) const override {
+    std::string LoadText(StringId id) const override {
         const auto it = strings.find(id);
         return it == strings.end() ? std::string() : it->second;
     }

@@ -1,5 +1,5 @@
 #pragma once
-// Texts of the two error reports.
+// The standard error report's interface and the texts of the two error reports.
 
 #include <cstdint>
 #include <string>
@@ -8,6 +8,14 @@
 namespace malvesta {
 
 inline constexpr const char* kApplicationTitle = "Malvesta";
+
+// The standard error report: shows the text of any failure that escapes a handler in one
+// modal box (stop icon, caption "Malvesta"), then the program carries on.
+class IErrorReporter {
+public:
+    virtual ~IErrorReporter() = default;
+    virtual void ShowStandardError(const std::string& text) = 0;
+};
 
 // The standard error report's text: the message, with "." appended when its last character
 // sorts above "." in byte order.

@@ -2,7 +2,7 @@
 // System DLLs that the player needs only on some paths (the shell, the common dialogs) are
 // loaded on first use instead of at start-up, from the system folder only.
 
-#include "platform/Handle_win.h"
+#include "platform/win32/Handle_win.h"
 
 #include <windows.h>
 

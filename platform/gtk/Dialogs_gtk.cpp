@@ -1,6 +1,6 @@
-#include "app/ErrorReport.h"
-#include "app/GtkOwners_gtk.h"
-#include "app/Platform_gtk.h"
+#include "platform/ErrorReport.h"
+#include "platform/gtk/GtkOwners_gtk.h"
+#include "platform/gtk/Platform_gtk.h"
 #include "resources/MainFormLayout.h"
 
 #include <vector>
@@ -57,7 +57,7 @@ std::optional<std::string> TDialogsGtk::ExecuteSave(const SaveDialogRequest& req
 
     if (gtk_dialog_run(GTK_DIALOG(widget)) != GTK_RESPONSE_ACCEPT)
         return std::nullopt;
-    unique_gchar name(gtk_file_chooser_get_filename(chooser));
+    TUniqueChars name(gtk_file_chooser_get_filename(chooser));
     if (!name)
         return std::nullopt;
     std::string chosen = name.get();
@@ -82,7 +82,7 @@ void TErrorReporterGtk::ShowStandardError(const std::string& text) {
     FDialogs.ShowMessage(text, kApplicationTitle, MessageIcon::Stop);
 }
 
-std::string TResourcesGtk::LoadString(StringId id) const {
+std::string TResourcesGtk::LoadText(StringId id) const {
     switch (id) {
     case StringId::CannotSaveResult:
         return layout::kCannotSaveResult;

@@ -1,9 +1,9 @@
 // The shell's "open" verb and its special folders for the Windows player.
 
-#include "app/AnsiText_win.h"
-#include "app/Front_win.h"
-#include "app/SystemLibrary_win.h"
-#include "platform/Handle_win.h"
+#include "platform/win32/AnsiText_win.h"
+#include "platform/win32/Front_win.h"
+#include "platform/win32/Handle_win.h"
+#include "platform/win32/SystemLibrary_win.h"
 
 #include <shellapi.h>
 #include <shlobj.h>
@@ -18,7 +18,7 @@ using GetSpecialFolderLocationFn = HRESULT(WINAPI*)(HWND, int, PIDLIST_ABSOLUTE*
 using GetPathFromIDListFn = BOOL(WINAPI*)(PCIDLIST_ABSOLUTE, LPWSTR);
 } // namespace
 
-void TWinShell::Open(const std::string& file, const std::string& parameters, ShowCommand show) {
+void TShellWin::Open(const std::string& file, const std::string& parameters, ShowCommand show) {
     const std::wstring wideFile = AnsiToWide(file);
     const std::wstring wideParameters = AnsiToWide(parameters);
     const auto shellExecute = SystemFunction<ShellExecuteFn>(kShell32, "ShellExecuteW");
@@ -30,7 +30,7 @@ void TWinShell::Open(const std::string& file, const std::string& parameters, Sho
                  show == ShowCommand::Normal ? SW_SHOWNORMAL : SW_SHOW);
 }
 
-std::string TWinShell::SpecialFolderPath(SpecialFolder folder) {
+std::string TShellWin::SpecialFolderPath(SpecialFolder folder) {
     const int csidl = folder == SpecialFolder::AppData ? CSIDL_APPDATA : CSIDL_DESKTOPDIRECTORY;
     const auto location =
         SystemFunction<GetSpecialFolderLocationFn>(kShell32, "SHGetSpecialFolderLocation");

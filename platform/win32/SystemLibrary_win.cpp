@@ -1,4 +1,4 @@
-#include "app/SystemLibrary_win.h"
+#include "platform/win32/SystemLibrary_win.h"
 
 #include <string>
 

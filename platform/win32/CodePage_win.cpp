@@ -19,7 +19,7 @@ int ToInt(std::size_t size) {
 
 class WinCodePage final : public ICodePage {
 public:
-    explicit WinCodePage(UINT codePage) : codePage_(codePage) {}
+    explicit WinCodePage(UINT codePage) : FCodePage(codePage) {}
 
     std::string FromWide(std::u16string_view text) const override {
         if (text.empty())
@@ -28,11 +28,11 @@ public:
         const int n = ToInt(text.size());
         // No WC_NO_BEST_FIT_CHARS: best fit is allowed; a null default character means the
         // code page's own.
-        const int size = ::WideCharToMultiByte(codePage_, 0, wide, n, nullptr, 0, nullptr, nullptr);
+        const int size = ::WideCharToMultiByte(FCodePage, 0, wide, n, nullptr, 0, nullptr, nullptr);
         if (size <= 0)
             return {};
         std::string out(static_cast<std::size_t>(size), '\0');
-        ::WideCharToMultiByte(codePage_, 0, wide, n, out.data(), size, nullptr, nullptr);
+        ::WideCharToMultiByte(FCodePage, 0, wide, n, out.data(), size, nullptr, nullptr);
         return out;
     }
 
@@ -40,11 +40,11 @@ public:
         if (text.empty())
             return {};
         const int n = ToInt(text.size());
-        const int size = ::MultiByteToWideChar(codePage_, 0, text.data(), n, nullptr, 0);
+        const int size = ::MultiByteToWideChar(FCodePage, 0, text.data(), n, nullptr, 0);
         if (size <= 0)
             return {};
         std::u16string out(static_cast<std::size_t>(size), u'\0');
-        ::MultiByteToWideChar(codePage_, 0, text.data(), n, reinterpret_cast<wchar_t*>(out.data()),
+        ::MultiByteToWideChar(FCodePage, 0, text.data(), n, reinterpret_cast<wchar_t*>(out.data()),
                               size);
         return out;
     }
@@ -79,9 +79,9 @@ public:
 
 private:
     // The "A" functions work in the system's ANSI code page only.
-    bool IsAnsi() const { return codePage_ == CP_ACP || codePage_ == ::GetACP(); }
+    bool IsAnsi() const { return FCodePage == CP_ACP || FCodePage == ::GetACP(); }
 
-    UINT codePage_;
+    UINT FCodePage;
 };
 
 std::string LowerAscii(std::string_view s) {

@@ -3,7 +3,7 @@
 // exceptions that carry their HRESULT and code address, owners for BSTR and VARIANT, property
 // access by dispatch id, and calls through an interface's function table.
 
-#include "flash/ComPtr_win.h"
+#include "platform/win32/ComPtr_win.h"
 
 #include <oaidl.h>
 #include <oleauto.h>

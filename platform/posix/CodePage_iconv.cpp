@@ -36,16 +36,16 @@ bool IsLowSurrogate(char16_t c) {
 class Iconv {
 public:
     Iconv(const std::string& to, const std::string& from)
-        : cd_(::iconv_open(to.c_str(), from.c_str())) {}
-    Iconv(Iconv&& other) noexcept : cd_(std::exchange(other.cd_, Invalid())) {}
+        : FCd(::iconv_open(to.c_str(), from.c_str())) {}
+    Iconv(Iconv&& other) noexcept : FCd(std::exchange(other.FCd, Invalid())) {}
     Iconv(const Iconv&) = delete;
     Iconv& operator=(const Iconv&) = delete;
     Iconv& operator=(Iconv&&) = delete;
     ~Iconv() {
-        if (cd_ != Invalid())
-            ::iconv_close(cd_);
+        if (FCd != Invalid())
+            ::iconv_close(FCd);
     }
-    explicit operator bool() const { return cd_ != Invalid(); }
+    explicit operator bool() const { return FCd != Invalid(); }
 
     // Converts as much as it can, appending to out; returns the input bytes consumed and the
     // errno that stopped it (0 when all input was converted).
@@ -56,7 +56,7 @@ public:
         for (;;) {
             char* outPtr = buffer;
             std::size_t outLeft = sizeof buffer;
-            const std::size_t rc = ::iconv(cd_, &inPtr, &inLeft, &outPtr, &outLeft);
+            const std::size_t rc = ::iconv(FCd, &inPtr, &inLeft, &outPtr, &outLeft);
             const int error = rc == static_cast<std::size_t>(-1) ? errno : 0;
             out.append(buffer, static_cast<std::size_t>(outPtr - buffer));
             if (error == E2BIG)
@@ -70,13 +70,13 @@ public:
         char buffer[64];
         char* outPtr = buffer;
         std::size_t outLeft = sizeof buffer;
-        ::iconv(cd_, nullptr, nullptr, &outPtr, &outLeft);
+        ::iconv(FCd, nullptr, nullptr, &outPtr, &outLeft);
         out.append(buffer, static_cast<std::size_t>(outPtr - buffer));
     }
 
 private:
     static iconv_t Invalid() { return reinterpret_cast<iconv_t>(-1); }
-    iconv_t cd_;
+    iconv_t FCd;
 };
 
 // A locale with full Unicode case mappings and transliteration tables, whatever the
@@ -94,16 +94,16 @@ locale_t UnicodeLocale() {
 // Runs within a block with the Unicode locale as this thread's locale.
 class ScopedLocale {
 public:
-    ScopedLocale() : old_(UnicodeLocale() ? ::uselocale(UnicodeLocale()) : nullptr) {}
+    ScopedLocale() : FOld(UnicodeLocale() ? ::uselocale(UnicodeLocale()) : nullptr) {}
     ScopedLocale(const ScopedLocale&) = delete;
     ScopedLocale& operator=(const ScopedLocale&) = delete;
     ~ScopedLocale() {
-        if (old_ != nullptr)
-            ::uselocale(old_);
+        if (FOld != nullptr)
+            ::uselocale(FOld);
     }
 
 private:
-    locale_t old_;
+    locale_t FOld;
 };
 
 std::string ToUpperAscii(std::string_view s) {
@@ -123,17 +123,17 @@ char16_t LowerWide(char16_t c) {
 
 class IconvCodePage final : public ICodePage {
 public:
-    explicit IconvCodePage(std::string name) : name_(std::move(name)) {
-        const std::string upper = ToUpperAscii(name_);
-        windows1252_ = upper == "WINDOWS-1252" || upper == "CP1252";
+    explicit IconvCodePage(std::string name) : FName(std::move(name)) {
+        const std::string upper = ToUpperAscii(FName);
+        FWindows1252 = upper == "WINDOWS-1252" || upper == "CP1252";
         BuildTables();
     }
 
     std::string FromWide(std::u16string_view text) const override {
         std::string out;
         out.reserve(text.size());
-        Iconv strict(name_, kWide);
-        Iconv translit(name_ + "//TRANSLIT", kWide);
+        Iconv strict(FName, kWide);
+        Iconv translit(FName + "//TRANSLIT", kWide);
         std::unordered_map<std::uint32_t, std::string> fits;
         const char* bytes = reinterpret_cast<const char*>(text.data());
         std::size_t unit = 0;
@@ -171,7 +171,7 @@ public:
     std::u16string ToWide(std::string_view text) const override {
         std::u16string out;
         out.reserve(text.size());
-        Iconv strict(kWide, name_);
+        Iconv strict(kWide, FName);
         std::string buffer;
         std::size_t pos = 0;
         while (pos < text.size()) {
@@ -192,10 +192,10 @@ public:
     }
 
     std::string Lower(std::string_view text) const override {
-        if (singleByte_) {
+        if (FSingleByte) {
             std::string out(text);
             for (char& c : out)
-                c = static_cast<char>(lower_[static_cast<unsigned char>(c)]);
+                c = static_cast<char>(FLower[static_cast<unsigned char>(c)]);
             return out;
         }
         std::u16string wide = ToWide(text);
@@ -207,12 +207,12 @@ public:
     }
 
     bool SameText(std::string_view a, std::string_view b) const override {
-        if (singleByte_) {
+        if (FSingleByte) {
             if (a.size() != b.size())
                 return false;
             for (std::size_t i = 0; i < a.size(); ++i)
-                if (lower_[static_cast<unsigned char>(a[i])] !=
-                    lower_[static_cast<unsigned char>(b[i])])
+                if (FLower[static_cast<unsigned char>(a[i])] !=
+                    FLower[static_cast<unsigned char>(b[i])])
                     return false;
             return true;
         }
@@ -246,7 +246,7 @@ private:
     // Windows-1252 leaves five bytes unassigned; Windows maps them to the C1 controls of the
     // same value, and so do we. Elsewhere an undefined byte becomes U+FFFD.
     bool IsWindows1252Gap(unsigned c) const {
-        return windows1252_ && (c == 0x81 || c == 0x8D || c == 0x8F || c == 0x90 || c == 0x9D);
+        return FWindows1252 && (c == 0x81 || c == 0x8D || c == 0x8F || c == 0x90 || c == 0x9D);
     }
     char16_t UndefinedByte(unsigned char b) const {
         return IsWindows1252Gap(b) ? static_cast<char16_t>(b) : kWideDefaultChar;
@@ -276,16 +276,16 @@ private:
     // Lower-casing of a single-byte code page goes byte by byte through a table made once
     // from the Unicode case mappings of the byte's character.
     void BuildTables() {
-        singleByte_ = true;
-        Iconv probe(kWide, name_);
-        Iconv reverse(name_, kWide);
+        FSingleByte = true;
+        Iconv probe(kWide, FName);
+        Iconv reverse(FName, kWide);
         for (unsigned b = 0; b < 256; ++b) {
-            lower_[b] = static_cast<unsigned char>(b);
+            FLower[b] = static_cast<unsigned char>(b);
             const char byte = static_cast<char>(b);
             std::string converted;
             const auto [used, error] = probe.Convert(&byte, 1, converted);
             if (error == EINVAL) {
-                singleByte_ = false; // a lead byte of a multi-byte character
+                FSingleByte = false; // a lead byte of a multi-byte character
                 continue;
             }
             if (error != 0 || converted.size() != 2)
@@ -299,14 +299,14 @@ private:
             const auto [usedBack, errorBack] =
                 reverse.Convert(reinterpret_cast<const char*>(&lower), 2, back);
             if (errorBack == 0 && back.size() == 1)
-                lower_[b] = static_cast<unsigned char>(back[0]);
+                FLower[b] = static_cast<unsigned char>(back[0]);
         }
     }
 
-    std::string name_;
-    bool windows1252_ = false;
-    bool singleByte_ = true;
-    unsigned char lower_[256] = {};
+    std::string FName;
+    bool FWindows1252 = false;
+    bool FSingleByte = true;
+    unsigned char FLower[256] = {};
 };
 
 } // namespace

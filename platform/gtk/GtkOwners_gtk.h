@@ -9,19 +9,19 @@
 
 namespace malvesta::gtk {
 
-template <class T, void (*Release)(T*)> class unique_glib {
+template <class T, void (*Release)(T*)> class TUniqueGlib {
 public:
-    unique_glib() = default;
-    explicit unique_glib(T* p) : FP(p) {}
-    unique_glib(unique_glib&& other) noexcept : FP(std::exchange(other.FP, nullptr)) {}
-    unique_glib& operator=(unique_glib&& other) noexcept {
+    TUniqueGlib() = default;
+    explicit TUniqueGlib(T* p) : FP(p) {}
+    TUniqueGlib(TUniqueGlib&& other) noexcept : FP(std::exchange(other.FP, nullptr)) {}
+    TUniqueGlib& operator=(TUniqueGlib&& other) noexcept {
         if (this != &other)
             reset(std::exchange(other.FP, nullptr));
         return *this;
     }
-    unique_glib(const unique_glib&) = delete;
-    unique_glib& operator=(const unique_glib&) = delete;
-    ~unique_glib() { reset(); }
+    TUniqueGlib(const TUniqueGlib&) = delete;
+    TUniqueGlib& operator=(const TUniqueGlib&) = delete;
+    ~TUniqueGlib() { reset(); }
 
     T* get() const { return FP; }
     T* release() { return std::exchange(FP, nullptr); }
@@ -59,29 +59,29 @@ inline void UnrefMapped(GMappedFile* p) {
 } // namespace detail
 
 // A GObject reference held by us (g_object_unref when done).
-template <class T> using unique_gobject = unique_glib<T, detail::UnrefObject<T>>;
+template <class T> using TUniqueObject = TUniqueGlib<T, detail::UnrefObject<T>>;
 // Takes an extra reference on an object we do not own yet.
-template <class T> unique_gobject<T> RefObject(T* p) {
-    return unique_gobject<T>(p ? static_cast<T*>(g_object_ref(p)) : nullptr);
+template <class T> TUniqueObject<T> RefObject(T* p) {
+    return TUniqueObject<T>(p ? static_cast<T*>(g_object_ref(p)) : nullptr);
 }
 // Takes a floating or new reference and owns it.
-template <class T> unique_gobject<T> SinkObject(T* p) {
-    return unique_gobject<T>(p ? static_cast<T*>(g_object_ref_sink(p)) : nullptr);
+template <class T> TUniqueObject<T> SinkObject(T* p) {
+    return TUniqueObject<T>(p ? static_cast<T*>(g_object_ref_sink(p)) : nullptr);
 }
 
-using unique_gchar = unique_glib<char, detail::FreeChars>;
-using unique_gerror = unique_glib<GError, detail::FreeError>;
-using unique_gbytes = unique_glib<GBytes, detail::UnrefBytes>;
-using unique_mapped_file = unique_glib<GMappedFile, detail::UnrefMapped>;
+using TUniqueChars = TUniqueGlib<char, detail::FreeChars>;
+using TUniqueError = TUniqueGlib<GError, detail::FreeError>;
+using TUniqueBytes = TUniqueGlib<GBytes, detail::UnrefBytes>;
+using TUniqueMappedFile = TUniqueGlib<GMappedFile, detail::UnrefMapped>;
 
 // A signal connection that disconnects when its owner goes.
-class unique_signal {
+class TUniqueSignal {
 public:
-    unique_signal() = default;
-    unique_signal(gpointer instance, gulong id) : FInstance(instance), FId(id) {}
-    unique_signal(unique_signal&& other) noexcept
+    TUniqueSignal() = default;
+    TUniqueSignal(gpointer instance, gulong id) : FInstance(instance), FId(id) {}
+    TUniqueSignal(TUniqueSignal&& other) noexcept
         : FInstance(std::exchange(other.FInstance, nullptr)), FId(std::exchange(other.FId, 0)) {}
-    unique_signal& operator=(unique_signal&& other) noexcept {
+    TUniqueSignal& operator=(TUniqueSignal&& other) noexcept {
         if (this != &other) {
             reset();
             FInstance = std::exchange(other.FInstance, nullptr);
@@ -89,9 +89,9 @@ public:
         }
         return *this;
     }
-    unique_signal(const unique_signal&) = delete;
-    unique_signal& operator=(const unique_signal&) = delete;
-    ~unique_signal() { reset(); }
+    TUniqueSignal(const TUniqueSignal&) = delete;
+    TUniqueSignal& operator=(const TUniqueSignal&) = delete;
+    ~TUniqueSignal() { reset(); }
     void reset() {
         if (FInstance && FId)
             g_signal_handler_disconnect(FInstance, FId);
@@ -105,21 +105,21 @@ private:
 };
 
 // A GLib main-loop source (timeout, idle) removed when its owner goes.
-class unique_source {
+class TUniqueSource {
 public:
-    unique_source() = default;
-    explicit unique_source(guint id) : FId(id) {}
-    unique_source(unique_source&& other) noexcept : FId(std::exchange(other.FId, 0)) {}
-    unique_source& operator=(unique_source&& other) noexcept {
+    TUniqueSource() = default;
+    explicit TUniqueSource(guint id) : FId(id) {}
+    TUniqueSource(TUniqueSource&& other) noexcept : FId(std::exchange(other.FId, 0)) {}
+    TUniqueSource& operator=(TUniqueSource&& other) noexcept {
         if (this != &other) {
             reset();
             FId = std::exchange(other.FId, 0);
         }
         return *this;
     }
-    unique_source(const unique_source&) = delete;
-    unique_source& operator=(const unique_source&) = delete;
-    ~unique_source() { reset(); }
+    TUniqueSource(const TUniqueSource&) = delete;
+    TUniqueSource& operator=(const TUniqueSource&) = delete;
+    ~TUniqueSource() { reset(); }
     void reset(guint id = 0) {
         if (FId)
             g_source_remove(FId);

@@ -1,10 +1,10 @@
 // The save dialog and message boxes of the Windows player.
 
-#include "app/AnsiText_win.h"
-#include "app/Front_win.h"
-#include "app/SystemLibrary_win.h"
+#include "platform/win32/AnsiText_win.h"
+#include "platform/win32/Front_win.h"
+#include "platform/win32/SystemLibrary_win.h"
 
-#include "flash/OleAutomation_win.h"
+#include "platform/win32/OleAutomation_win.h"
 
 #include <commdlg.h>
 
@@ -32,7 +32,7 @@ HWND MessageOwner(HWND mainWindow) {
 }
 } // namespace
 
-std::optional<std::string> TWinDialogs::ExecuteSave(const SaveDialogRequest& request) {
+std::optional<std::string> TDialogsWin::ExecuteSave(const SaveDialogRequest& request) {
     const std::wstring filter = DialogFilter(AnsiToWide(request.filter));
     const std::wstring initialDir = AnsiToWide(request.initialDir);
     const std::wstring defaultExt = AnsiToWide(request.defaultExt);
@@ -71,7 +71,7 @@ std::optional<std::string> TWinDialogs::ExecuteSave(const SaveDialogRequest& req
     return WideToAnsi(file.data());
 }
 
-void TWinDialogs::ShowMessage(const std::string& text, const std::string& caption,
+void TDialogsWin::ShowMessage(const std::string& text, const std::string& caption,
                               MessageIcon icon) {
     const TCloseGate::TScope modal(FCloseGate);
     ::MessageBoxW(MessageOwner(FMainWindow), AnsiToWide(text).c_str(), AnsiToWide(caption).c_str(),

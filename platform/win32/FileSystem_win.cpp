@@ -3,7 +3,7 @@
 
 #include "platform/FileSystem.h"
 
-#include "platform/Handle_win.h"
+#include "platform/win32/Handle_win.h"
 
 #include <windows.h>
 
@@ -103,18 +103,18 @@ bool WriteAll(HANDLE file, std::string_view data) {
 // Deletes the temporary file unless it was moved into place.
 class TempFile {
 public:
-    explicit TempFile(std::wstring path) : path_(std::move(path)) {}
+    explicit TempFile(std::wstring path) : FPath(std::move(path)) {}
     TempFile(const TempFile&) = delete;
     TempFile& operator=(const TempFile&) = delete;
     ~TempFile() {
-        if (!path_.empty())
-            ::DeleteFileW(path_.c_str());
+        if (!FPath.empty())
+            ::DeleteFileW(FPath.c_str());
     }
-    const std::wstring& path() const { return path_; }
-    void Keep() { path_.clear(); }
+    const std::wstring& path() const { return FPath; }
+    void Keep() { FPath.clear(); }
 
 private:
-    std::wstring path_;
+    std::wstring FPath;
 };
 
 bool IsTransient(DWORD error) {

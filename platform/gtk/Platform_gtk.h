@@ -1,8 +1,8 @@
 #pragma once
 // The GTK realisations of the core's platform interfaces.
 
-#include "app/UMain.h"
 #include "platform/Dialogs.h"
+#include "platform/ErrorReport.h"
 #include "platform/Resources.h"
 #include "platform/Shell.h"
 #include "platform/Window.h"
@@ -55,7 +55,7 @@ private:
 
 class TResourcesGtk final : public IResources {
 public:
-    std::string LoadString(StringId id) const override;
+    std::string LoadText(StringId id) const override;
 };
 
 // The standard error report: one modal box with the stop icon, captioned "Malvesta".

@@ -1,6 +1,5 @@
 // The install panel's parts (the form's font, the label's caption and its size), made on the
 // window's thread or ahead on a second one.
-#ifdef _WIN32
 
 #include "app/InstallPanelParts_win.h"
 
@@ -61,5 +60,3 @@ TEST(InstallPanelParts, MadeAheadOrWhenTakenTheyAreTheSame) {
 
 } // namespace
 } // namespace malvesta::win
-
-#endif

@@ -1,8 +1,7 @@
 // The main window's close held back while a modal loop or one of the control's events runs,
 // and carried out once the outermost of them has returned.
-#ifdef _WIN32
 
-#include "app/CloseGate_win.h"
+#include "platform/win32/CloseGate_win.h"
 
 #include <gtest/gtest.h>
 
@@ -91,5 +90,3 @@ TEST_F(CloseGateTest, AGateWhoseWindowIsGoneForgetsTheRequestAndANullScopeHoldsN
 
 } // namespace
 } // namespace malvesta::win
-
-#endif // _WIN32

@@ -1,4 +1,4 @@
-#include "app/Platform_gtk.h"
+#include "platform/gtk/Platform_gtk.h"
 
 #include <algorithm>
 #include <climits>

@@ -17,32 +17,32 @@ namespace {
 
 class UniqueFd {
 public:
-    explicit UniqueFd(int fd = -1) noexcept : fd_(fd) {}
-    UniqueFd(UniqueFd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+    explicit UniqueFd(int fd = -1) noexcept : FFd(fd) {}
+    UniqueFd(UniqueFd&& other) noexcept : FFd(std::exchange(other.FFd, -1)) {}
     UniqueFd& operator=(UniqueFd&& other) noexcept {
         if (this != &other)
-            reset(std::exchange(other.fd_, -1));
+            reset(std::exchange(other.FFd, -1));
         return *this;
     }
     UniqueFd(const UniqueFd&) = delete;
     UniqueFd& operator=(const UniqueFd&) = delete;
     ~UniqueFd() { reset(); }
 
-    int get() const noexcept { return fd_; }
-    explicit operator bool() const noexcept { return fd_ >= 0; }
+    int get() const noexcept { return FFd; }
+    explicit operator bool() const noexcept { return FFd >= 0; }
     void reset(int fd = -1) noexcept {
-        if (fd_ >= 0)
-            ::close(fd_);
-        fd_ = fd;
+        if (FFd >= 0)
+            ::close(FFd);
+        FFd = fd;
     }
     // Closes now and reports whether closing worked (a delayed write error shows here).
     bool close() noexcept {
-        const int fd = std::exchange(fd_, -1);
+        const int fd = std::exchange(FFd, -1);
         return fd < 0 || ::close(fd) == 0;
     }
 
 private:
-    int fd_;
+    int FFd;
 };
 
 // The full path without resolving links: relative paths are taken from the current folder,
@@ -75,18 +75,18 @@ bool WriteAll(int fd, std::string_view data) {
 // Removes the temporary file unless it was moved into place.
 class TempFile {
 public:
-    explicit TempFile(std::string path) : path_(std::move(path)) {}
+    explicit TempFile(std::string path) : FPath(std::move(path)) {}
     TempFile(const TempFile&) = delete;
     TempFile& operator=(const TempFile&) = delete;
     ~TempFile() {
-        if (!path_.empty())
-            ::unlink(path_.c_str());
+        if (!FPath.empty())
+            ::unlink(FPath.c_str());
     }
-    const std::string& path() const { return path_; }
-    void Keep() { path_.clear(); }
+    const std::string& path() const { return FPath; }
+    void Keep() { FPath.clear(); }
 
 private:
-    std::string path_;
+    std::string FPath;
 };
 
 class PosixFileSystem final : public IFileSystem {

@@ -1,6 +1,6 @@
-#include "flash/OleAutomation_win.h"
+#include "platform/win32/OleAutomation_win.h"
 
-#include "app/AnsiText_win.h"
+#include "platform/win32/AnsiText_win.h"
 
 #include <cstdio>
 

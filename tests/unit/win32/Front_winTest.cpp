@@ -1,9 +1,8 @@
 // The Windows front's own helpers: system DLLs loaded on demand, the shell's folders, the
 // executable's path and the save dialog's filter.
-#ifdef _WIN32
 
-#include "app/Front_win.h"
-#include "app/SystemLibrary_win.h"
+#include "platform/win32/Front_win.h"
+#include "platform/win32/SystemLibrary_win.h"
 
 #include <gtest/gtest.h>
 
@@ -50,7 +49,7 @@ TEST(AssemblyLibrary, LoadsTheCommonControlsByNameOnceAndKeepsThem) {
 }
 
 TEST(WinShell, NamesBothSpecialFoldersAsAbsolutePaths) {
-    TWinShell shell;
+    TShellWin shell;
     for (SpecialFolder folder : {SpecialFolder::AppData, SpecialFolder::Desktop}) {
         const std::string path = shell.SpecialFolderPath(folder);
         ASSERT_GE(path.size(), 3u);
@@ -76,5 +75,3 @@ TEST(DialogFilter, SeparatesEveryPartWithANulAndEndsWithTwo) {
 
 } // namespace
 } // namespace malvesta::win
-
-#endif // _WIN32

@@ -1,26 +1,26 @@
 // Screen metrics, string resources and the two error reports of the Windows player.
 
-#include "app/AnsiText_win.h"
-#include "app/ErrorReport.h"
-#include "app/Front_win.h"
+#include "platform/ErrorReport.h"
+#include "platform/win32/AnsiText_win.h"
+#include "platform/win32/Front_win.h"
 
 #include <string>
 
 namespace malvesta::win {
 
-Size TWinScreen::PrimarySize() const {
+Size TScreenWin::PrimarySize() const {
     return {::GetSystemMetrics(SM_CXSCREEN), ::GetSystemMetrics(SM_CYSCREEN)};
 }
 
-Point TWinScreen::VirtualOrigin() const {
+Point TScreenWin::VirtualOrigin() const {
     return {::GetSystemMetrics(SM_XVIRTUALSCREEN), ::GetSystemMetrics(SM_YVIRTUALSCREEN)};
 }
 
-std::uint32_t TWinScreen::SystemColor(int index) const {
+std::uint32_t TScreenWin::SystemColor(int index) const {
     return static_cast<std::uint32_t>(::GetSysColor(index));
 }
 
-std::string TWinResources::LoadString(StringId id) const {
+std::string TResourcesWin::LoadText(StringId id) const {
     const wchar_t* text = nullptr;
     // With a zero buffer size LoadStringW hands out the resource's own read-only text.
     const int n =
@@ -30,7 +30,7 @@ std::string TWinResources::LoadString(StringId id) const {
     return WideToAnsi({text, static_cast<size_t>(n)});
 }
 
-HWND TWinErrorReporter::Owner() {
+HWND TErrorReporterWin::Owner() {
     if (HWND active = ::GetActiveWindow())
         return active;
     if (!FApplicationWindow)
@@ -40,7 +40,7 @@ HWND TWinErrorReporter::Owner() {
     return FApplicationWindow.get();
 }
 
-void TWinErrorReporter::ShowStandardError(const std::string& text) {
+void TErrorReporterWin::ShowStandardError(const std::string& text) {
     const std::wstring caption = AnsiToWide(kApplicationTitle);
     const TCloseGate::TScope modal(FCloseGate);
     ::MessageBoxW(Owner(), AnsiToWide(text).c_str(), caption.c_str(), MB_OK | MB_ICONSTOP);

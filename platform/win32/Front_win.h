@@ -2,13 +2,13 @@
 // The Win32 realisations of the core's platform interfaces (screen, shell, dialogs, resources,
 // the standard and fatal error reports).
 
-#include "app/CloseGate_win.h"
-#include "app/UMain.h"
 #include "platform/Dialogs.h"
-#include "platform/Handle_win.h"
+#include "platform/ErrorReport.h"
 #include "platform/Resources.h"
 #include "platform/Shell.h"
 #include "platform/Window.h"
+#include "platform/win32/CloseGate_win.h"
+#include "platform/win32/Handle_win.h"
 
 #include <windows.h>
 
@@ -17,7 +17,7 @@
 
 namespace malvesta::win {
 
-class TWinScreen final : public IScreen {
+class TScreenWin final : public IScreen {
 public:
     Size PrimarySize() const override;
     Point VirtualOrigin() const override;
@@ -25,7 +25,7 @@ public:
 };
 
 // ShellExecuteW "open" and the shell's special folders; text in the ANSI code page.
-class TWinShell final : public IShell {
+class TShellWin final : public IShell {
 public:
     void Open(const std::string& file, const std::string& parameters, ShowCommand show) override;
     std::string SpecialFolderPath(SpecialFolder folder) override;
@@ -33,9 +33,9 @@ public:
 
 // The save dialog and message boxes, owned by the main window (or the active window of ours).
 // While one is open the main window's close waits (`closeGate`, when given).
-class TWinDialogs final : public IDialogs {
+class TDialogsWin final : public IDialogs {
 public:
-    explicit TWinDialogs(HWND mainWindow, TCloseGate* closeGate = nullptr)
+    explicit TDialogsWin(HWND mainWindow, TCloseGate* closeGate = nullptr)
         : FMainWindow(mainWindow), FCloseGate(closeGate) {}
     std::optional<std::string> ExecuteSave(const SaveDialogRequest& request) override;
     void ShowMessage(const std::string& text, const std::string& caption,
@@ -51,10 +51,10 @@ private:
 std::wstring DialogFilter(std::wstring_view filter);
 
 // String resources of this executable.
-class TWinResources final : public IResources {
+class TResourcesWin final : public IResources {
 public:
-    explicit TWinResources(HINSTANCE instance) : FInstance(instance) {}
-    std::string LoadString(StringId id) const override;
+    explicit TResourcesWin(HINSTANCE instance) : FInstance(instance) {}
+    std::string LoadText(StringId id) const override;
 
 private:
     HINSTANCE FInstance;
@@ -63,9 +63,9 @@ private:
 // The standard error report: one modal stop box captioned with the application title, owned by
 // our active window or, when none is active, by a hidden application window. While it is open
 // the main window's close waits (`closeGate`, when given).
-class TWinErrorReporter final : public IErrorReporter {
+class TErrorReporterWin final : public IErrorReporter {
 public:
-    explicit TWinErrorReporter(TCloseGate* closeGate = nullptr) : FCloseGate(closeGate) {}
+    explicit TErrorReporterWin(TCloseGate* closeGate = nullptr) : FCloseGate(closeGate) {}
     void ShowStandardError(const std::string& text) override;
 
 private:

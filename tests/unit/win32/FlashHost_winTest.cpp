@@ -1,11 +1,10 @@
 // The Flash control host against a fake control object: the container's set-up and tear-down
 // protocol, properties by dispatch id, methods by function-table position, failures raised as
 // exceptions, events, and the mouse filter on the control's window.
-#ifdef _WIN32
 
-#include "app/ErrorReport.h"
-#include "flash/OleAutomation_win.h"
 #include "flash/ShockwaveEx_win.h"
+#include "platform/ErrorReport.h"
+#include "platform/win32/OleAutomation_win.h"
 
 #include <gtest/gtest.h>
 
@@ -766,5 +765,3 @@ TEST(HResultMessage, DropsTrailingBlanksAndPeriodsAndNamesUnknownCodes) {
 
 } // namespace
 } // namespace malvesta::win
-
-#endif // _WIN32

@@ -1,9 +1,11 @@
-#include "app/GtkOwners_gtk.h"
-#include "app/Platform_gtk.h"
+#include "platform/gtk/GtkOwners_gtk.h"
+#include "platform/gtk/Platform_gtk.h"
 
 #include <gio/gio.h>
 
 #include <cstdio>
+#include <string>
+#include <vector>
 
 namespace malvesta::gtk {
 
@@ -16,14 +18,14 @@ void Spawn(const std::vector<std::string>& argv) {
     for (const auto& a : argv)
         args.push_back(a.c_str());
     args.push_back(nullptr);
-    unique_gerror error;
-    unique_gobject<GSubprocess> child(
+    TUniqueError error;
+    TUniqueObject<GSubprocess> child(
         g_subprocess_newv(args.data(), G_SUBPROCESS_FLAGS_NONE, error.put()));
     (void)child;
 }
 
 bool HasScheme(const std::string& target) {
-    unique_gchar scheme(g_uri_parse_scheme(target.c_str()));
+    TUniqueChars scheme(g_uri_parse_scheme(target.c_str()));
     // A one-letter "scheme" is a Windows drive ("C:\...") that a Windows-made quiz may name.
     return scheme && std::string(scheme.get()).size() > 1;
 }
@@ -31,10 +33,10 @@ bool HasScheme(const std::string& target) {
 } // namespace
 
 bool OpenWithDefaultHandler(const std::string& uri) {
-    unique_gerror error;
+    TUniqueError error;
     GdkDisplay* display = gdk_display_get_default();
-    unique_gobject<GdkAppLaunchContext> context(
-        display ? gdk_display_get_app_launch_context(display) : nullptr);
+    TUniqueObject<GdkAppLaunchContext> context(display ? gdk_display_get_app_launch_context(display)
+                                                       : nullptr);
     return g_app_info_launch_default_for_uri(
                uri.c_str(), context ? G_APP_LAUNCH_CONTEXT(context.get()) : nullptr, error.put()) !=
            FALSE;
@@ -50,7 +52,7 @@ void TShellGtk::Open(const std::string& file, const std::string& parameters, Sho
     }
     if (!parameters.empty()) {
         // A program with one argument, found on the PATH as the shell would find it.
-        unique_gchar program(g_find_program_in_path(file.c_str()));
+        TUniqueChars program(g_find_program_in_path(file.c_str()));
         if (program)
             Spawn({program.get(), parameters});
         return;
@@ -60,8 +62,8 @@ void TShellGtk::Open(const std::string& file, const std::string& parameters, Sho
         uri = file;
     } else {
         // A relative name is taken from the current folder.
-        unique_gobject<GFile> path(g_file_new_for_commandline_arg(file.c_str()));
-        unique_gchar fileUri(g_file_get_uri(path.get()));
+        TUniqueObject<GFile> path(g_file_new_for_commandline_arg(file.c_str()));
+        TUniqueChars fileUri(g_file_get_uri(path.get()));
         uri = fileUri.get();
     }
     OpenWithDefaultHandler(uri);
