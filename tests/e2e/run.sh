@@ -35,27 +35,8 @@ TRUST_DIR="$APPDATA/Macromedia/Flash Player/#Security/FlashPlayerTrust"
 # ---------------------------------------------------------------------------------------------
 # Checks: every failed check fails its scenario and is listed in the summary.
 
-FAILS=()
-check() { # NAME EXPECTED ACTUAL
-    if [ "$2" == "$3" ]; then
-        echo "  ok   $1: $3"
-    else
-        echo "  FAIL $1: expected [$2], got [$3]"
-        FAILS+=("$1: expected [$2], got [$3]")
-    fi
-}
-check_re() { # NAME REGEX ACTUAL
-    if [[ "$3" =~ $2 ]]; then
-        echo "  ok   $1: $3"
-    else
-        echo "  FAIL $1: [$3] does not match /$2/"
-        FAILS+=("$1: [$3] does not match /$2/")
-    fi
-}
-fail() {
-    echo "  FAIL $1"
-    FAILS+=("$1")
-}
+source "$(dirname "$0")/../support/checks.sh"
+
 # check_comctl6 NAME: the running player has the common controls loaded, from the version 6
 # assembly the manifest asks for.
 check_comctl6() {

@@ -18,20 +18,20 @@ printf '<quiz><caption>Caf\351 "Q"</caption><width>$320</width><height>600</heig
     >"$work/Quiz1/standalone.xml"
 w=$(winpath "$work")
 jw=${w//\\/\\\\} # the same path inside a JSON string
-expect_eq "inspect" \
+check "inspect" \
     "{\"executableFolder\":\"$jw\\\\\",\"fileName\":\"Quiz1.exe\",\"packageName\":\"Quiz1\",\"contentFolder\":\"$jw\\\\Quiz1\\\\\",\"settingsFile\":\"$jw\\\\Quiz1\\\\standalone.xml\",\"movieFile\":\"$jw\\\\Quiz1\\\\Quiz1.swf\",\"complete\":true,\"settings\":{\"caption\":\"Café \\\"Q\\\"\",\"captionHex\":\"436166e920225122\",\"width\":800,\"height\":600,\"color\":-16777201,\"fullscreen\":true,\"localWithNetworking\":true},\"stoppedAt\":null,\"error\":null}" \
     "$(tool inspect --json --code-page 1252 "$w\\Quiz1.exe" | tr -d '\r')"
 
 printf 'Score: 8/10\r\nName: Zo\303\253\n' >"$work/text"
 tool result encode --code-page 1252 <"$work/text" >"$work/r.qresult" || fail "encode exit"
-expect_eq "encode" "U2NvcmU6IDgvMTANCk5hbWU6IFpv6wo=" "$(cat "$work/r.qresult")"
+check "encode" "U2NvcmU6IDgvMTANCk5hbWU6IFpv6wo=" "$(cat "$work/r.qresult")"
 tool result decode --code-page 1252 "$(winpath "$work/r.qresult")" >"$work/back" || fail "decode exit"
 cmp -s "$work/text" "$work/back" || fail "result round trip keeps CR LF and converts back"
 
 tool result decode "$w\\none.qresult" >/dev/null 2>"$work/err"
-expect_eq "missing file exit" 1 $?
+check "missing file exit" 1 $?
 grep -qF "Cannot open file \"$w\\none.qresult\". " "$work/err" || fail "missing file message: $(cat "$work/err")"
 tool frobnicate >/dev/null 2>&1
-expect_eq "usage exit" 2 $?
+check "usage exit" 2 $?
 
-finish "Windows tool"
+checks_summary

@@ -15,8 +15,7 @@ convert=/usr/bin/convert
 [ -x "$convert" ] || convert=convert
 
 work=$(mktemp -d /tmp/malvesta-linux-e2e.XXXXXX)
-passed=0
-failed=0
+source "$here/../support/checks.sh"
 xvfb_pid=
 player_pids=()
 
@@ -25,21 +24,9 @@ cleanup() {
         kill "$pid" 2>/dev/null
     done
     [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
-    if [ "$failed" -eq 0 ]; then rm -rf "$work"; else echo "traces kept in $work"; fi
+    if [ "$CHECKS_FAILED" -eq 0 ]; then rm -rf "$work"; else echo "traces kept in $work"; fi
 }
 trap cleanup EXIT
-
-check() { # check NAME COMMAND...
-    local name=$1
-    shift
-    if "$@"; then
-        passed=$((passed + 1))
-        echo "ok   $name"
-    else
-        failed=$((failed + 1))
-        echo "FAIL $name"
-    fi
-}
 
 # --- the display and a desktop of our own ------------------------------------------------
 export DISPLAY=${E2E_DISPLAY:-:81}
@@ -204,123 +191,123 @@ opened_has() { grep -qxF "$1" "$opened" 2>/dev/null; }
 # --- scenarios ---------------------------------------------------------------------------
 echo "== command line"
 out=$("$player" --help 2>&1)
-check "--help prints the usage and succeeds" [ $? -eq 0 ] && [[ $out == *Usage:* ]]
+check_that "--help prints the usage and succeeds" [ $? -eq 0 ] && [[ $out == *Usage:* ]]
 "$player" "$work/pub/Nowhere.exe" >/dev/null 2>"$work/missing.err"
 rc=$?
-check "a missing package fails with a message" \
+check_that "a missing package fails with a message" \
     [ $rc -ne 0 ] && grep -q "quiz folder $work/pub/Nowhere/ does not exist" "$work/missing.err"
 mkdir -p "$work/pub/Half" && cp "$work/pub/Echo/standalone.xml" "$work/pub/Half/"
 "$player" "$work/pub/Half.exe" >/dev/null 2>"$work/half.err"
 rc=$?
-check "an incomplete package names the missing movie" \
+check_that "an incomplete package names the missing movie" \
     [ $rc -ne 0 ] && grep -q "movie $work/pub/Half/Half.swf does not exist" "$work/half.err"
 
 echo "== AVM2 movie: settings, varw and the save flow"
 start "$work/pub/Echo.exe"
 win=$(find_window "$pid" "Echo quiz" 20)
-check "the window has the configured caption" [ -n "$win" ]
-check "the client area is 640x480, centred" geometry_is "$win" 320 272 640 480
-check "varw reaches the movie and its save reaches the dialog" answer_save "$pid"
-check "the result file holds the Base64 of varw=2.00" \
+check_that "the window has the configured caption" [ -n "$win" ]
+check_that "the client area is 640x480, centred" geometry_is "$win" 320 272 640 480
+check_that "varw reaches the movie and its save reaches the dialog" answer_save "$pid"
+check_that "the result file holds the Base64 of varw=2.00" \
     file_is "$HOME/Desktop/Echo_report.qresult" "$(b64 'varw=2.00')"
-check "the movie background is the configured colour" pixel_is "$win" 5 5 ff0000
-check "the centre of the stage too" pixel_is "$win" 320 240 ff0000
+check_that "the movie background is the configured colour" pixel_is "$win" 5 5 ff0000
+check_that "the centre of the stage too" pixel_is "$win" 320 240 ff0000
 stop "$pid"
 
 echo "== AVM1 movie: package given by its folder, extension rule"
 mkdir -p "$work/out"
 start "$work/pub/Old"
-check "an AVM1 movie's save arrives; a typed name without .qresult gets it" \
+check_that "an AVM1 movie's save arrives; a typed name without .qresult gets it" \
     answer_save "$pid" "$work/out/result.txt"
-check "the file is result.txt.qresult with the Base64 of the text" \
+check_that "the file is result.txt.qresult with the Base64 of the text" \
     file_is "$work/out/result.txt.qresult" "$(b64 'varw=2.00')"
 stop "$pid"
 
 echo "== a save that cannot be written"
 start "$work/pub/Old.exe"
-check "the save dialog comes" answer_save "$pid" "/proc/result"
+check_that "the save dialog comes" answer_save "$pid" "/proc/result"
 boxes() { xdotool search --all --onlyvisible --pid "$pid" --name '^Old movie$' 2>/dev/null | wc -l; }
 deadline=$((SECONDS + 10))
 while [ "$(boxes)" -lt 2 ] && [ $SECONDS -lt $deadline ]; do sleep 0.1; done
-check "a message box captioned like the window says so" [ "$(boxes)" -eq 2 ]
+check_that "a message box captioned like the window says so" [ "$(boxes)" -eq 2 ]
 box=$(xdotool search --all --onlyvisible --pid "$pid" --name '^Old movie$' | while read -r w; do
     [ "$(xwininfo -id "$w" | awk '/Width:/ {print $2}')" != 500 ] && echo "$w"; done | head -1)
 [ -n "$box" ] && xwd -id "$box" -silent | "$convert" xwd:- "$work/cannot-save.png" 2>/dev/null
-check "and nothing was written" [ ! -e /proc/result.qresult ]
+check_that "and nothing was written" [ ! -e /proc/result.qresult ]
 stop "$pid"
 
 echo "== the sample quiz"
 start "$work/pub/Quiz1.exe"
 win=$(find_window "$pid" "Malvesta sample quiz" 20)
-check "the sample quiz opens at 800x600" geometry_is "$win" 240 212 800 600
+check_that "the sample quiz opens at 800x600" geometry_is "$win" 240 212 800 600
 deadline=$((SECONDS + 30))
 until pixel_is "$win" 100 250 f0f0f0 || [ $SECONDS -ge $deadline ]; do sleep 0.2; done
-check "its answer buttons are drawn" pixel_is "$win" 100 250 f0f0f0
+check_that "its answer buttons are drawn" pixel_is "$win" 100 250 f0f0f0
 xdotool mousemove --window "$win" 100 250 click 1 # the second answer of question 1
 sleep 0.5
 xdotool mousemove --window "$win" 100 520 click 1 # Save result
-check "Save result asks where to save" answer_save "$pid" "$work/out/sample.qresult"
+check_that "Save result asks where to save" answer_save "$pid" "$work/out/sample.qresult"
 result=$(base64 -d "$work/out/sample.qresult" 2>/dev/null)
-check "the result holds the score, the answer and the player version" \
+check_that "the result holds the score, the answer and the player version" \
     bash -c "grep -qx 'Score: 1 of 3' <<<\"\$1\" && grep -qx 'Question 1: Mars (right)' <<<\"\$1\" && grep -qx 'Player version: 2.00' <<<\"\$1\"" _ "$result"
 sleep 0.5
 xdotool mousemove --window "$win" 600 520 click 1 # Quit
-check "Quit closes the player" wait_exit "$pid" 15
+check_that "Quit closes the player" wait_exit "$pid" 15
 
 echo "== action 0 loads another movie"
 start "$work/pub/Switch.exe"
-check "the second movie runs and saves" answer_save "$pid" "$work/out/second.qresult"
-check "it ran without the first movie's variables" \
+check_that "the second movie runs and saves" answer_save "$pid" "$work/out/second.qresult"
+check_that "it ran without the first movie's variables" \
     bash -c "[ -f '$work/out/second.qresult' ] && base64 -d '$work/out/second.qresult' | grep -q '^second varw=' && ! base64 -d '$work/out/second.qresult' | grep -q '2.00'"
-check "the window stays" find_window "$pid" "Switching" 1 >/dev/null
+check_that "the window stays" find_window "$pid" "Switching" 1 >/dev/null
 stop "$pid"
 
 echo "== nothing is served from outside the content folder"
 start "$work/pub/Outside.exe"
 box=$(find_window "$pid" "Malvesta" 30)
-check "a movie of another package is refused with the standard error report" [ -n "$box" ]
+check_that "a movie of another package is refused with the standard error report" [ -n "$box" ]
 [ -n "$box" ] && xwd -id "$box" -silent | "$convert" xwd:- "$work/outside.png" 2>/dev/null
-check "and the player stays open" find_window "$pid" "Outside" 1 >/dev/null
+check_that "and the player stays open" find_window "$pid" "Outside" 1 >/dev/null
 stop "$pid"
 start "$work/pub/Relative.exe"
-check "a relative address loads from the movie's own folder (its movie closes the player)" \
+check_that "a relative address loads from the movie's own folder (its movie closes the player)" \
     wait_exit "$pid" 30
 start "$work/pub/Climb.exe"
-check "movies loaded through .. addresses never run" answer_save "$pid" "$work/out/climb.qresult"
-check "the movie itself goes on" file_is "$work/out/climb.qresult" "$(b64 contained)"
-check "and the player stays open" kill -0 "$pid"
+check_that "movies loaded through .. addresses never run" answer_save "$pid" "$work/out/climb.qresult"
+check_that "the movie itself goes on" file_is "$work/out/climb.qresult" "$(b64 contained)"
+check_that "and the player stays open" kill -0 "$pid"
 stop "$pid"
 
 echo "== action 3 closes"
 start "$work/pub/Close.exe"
-check "the player exits by itself" wait_exit "$pid" 30
+check_that "the player exits by itself" wait_exit "$pid" 30
 wait "$pid"
-check "with exit status 0" [ $? -eq 0 ]
+check_that "with exit status 0" [ $? -eq 0 ]
 
 echo "== the page runs no script of the movie's"
 start "$work/pub/Script.exe"
-check "the movie goes on after its javascript: address" answer_save "$pid" "$work/out/script.qresult"
-check "its save is the one after the script" file_is "$work/out/script.qresult" "$(b64 'after script')"
+check_that "the movie goes on after its javascript: address" answer_save "$pid" "$work/out/script.qresult"
+check_that "its save is the one after the script" file_is "$work/out/script.qresult" "$(b64 'after script')"
 sleep 1
-check "the script's close never happened" kill -0 "$pid"
+check_that "the script's close never happened" kill -0 "$pid"
 stop "$pid"
 
 echo "== web addresses open in the desktop's browser"
 start "$work/pub/Web.exe"
-check "the movie's page stays and goes on" answer_save "$pid" "$work/out/web.qresult"
-check "the address went to the default handler" opened_has "https://quiz.example.test/next?a=1"
-check "so did the one for a new window" opened_has "http://quiz.example.test/new"
-check "and no second window opened" \
+check_that "the movie's page stays and goes on" answer_save "$pid" "$work/out/web.qresult"
+check_that "the address went to the default handler" opened_has "https://quiz.example.test/next?a=1"
+check_that "so did the one for a new window" opened_has "http://quiz.example.test/new"
+check_that "and no second window opened" \
     [ "$(xdotool search --all --onlyvisible --pid "$pid" --name . 2>/dev/null | wc -l)" -eq 1 ]
 stop "$pid"
 start "$work/pub/Open.exe"
-check "action 1 closes the player" wait_exit "$pid" 30
-check "after opening its target with the default handler" opened_has "https://quiz.example.test/doc"
+check_that "action 1 closes the player" wait_exit "$pid" 30
+check_that "after opening its target with the default handler" opened_has "https://quiz.example.test/doc"
 
 echo "== commands wait while a save dialog is open"
 start "$work/pub/Burst.exe"
-check "the first save" answer_save "$pid" "$work/out/one.qresult"
-check "holds its text" file_is "$work/out/one.qresult" "$(b64 one)"
+check_that "the first save" answer_save "$pid" "$work/out/one.qresult"
+check_that "holds its text" file_is "$work/out/one.qresult" "$(b64 one)"
 # The second goes to the same name: the dialog asks before replacing the file.
 dialog=$(find_window "$pid" "Save As" 20)
 sleep 0.3
@@ -343,8 +330,8 @@ while [ -z "$prompt" ] && [ $SECONDS -lt $deadline ]; do
         xdotool key --clearmodifiers Return
     fi
 done
-check "then the second, which asks before replacing an existing file" [ -n "$prompt" ]
-check "and has not replaced it yet" file_is "$work/out/one.qresult" "$(b64 one)"
+check_that "then the second, which asks before replacing an existing file" [ -n "$prompt" ]
+check_that "and has not replaced it yet" file_is "$work/out/one.qresult" "$(b64 one)"
 if [ -n "$prompt" ]; then
     sleep 0.3
     xdotool windowfocus --sync "$prompt" 2>/dev/null
@@ -352,19 +339,19 @@ if [ -n "$prompt" ]; then
 fi
 deadline=$((SECONDS + 10))
 until file_is "$work/out/one.qresult" "$(b64 two)" || [ $SECONDS -ge $deadline ]; do sleep 0.1; done
-check "once confirmed the file holds the second text" file_is "$work/out/one.qresult" "$(b64 two)"
+check_that "once confirmed the file holds the second text" file_is "$work/out/one.qresult" "$(b64 two)"
 stop "$pid"
 
 echo "== full screen and Escape"
 start "$work/pub/Full.exe"
 win=$(find_window "$pid" "Full screen" 20)
-check "full screen covers the primary screen" geometry_is "$win" 0 0 1280 1024
+check_that "full screen covers the primary screen" geometry_is "$win" 0 0 1280 1024
 sleep 2
-check "in the configured colour" pixel_is "$win" 640 512 0000ff
+check_that "in the configured colour" pixel_is "$win" 640 512 0000ff
 xdotool windowfocus --sync "$win" 2>/dev/null
 xdotool key --clearmodifiers Escape
 sleep 0.5
-check "Escape gives the configured size, centred" geometry_is "$win" 320 272 640 480
+check_that "Escape gives the configured size, centred" geometry_is "$win" 320 272 640 480
 stop "$pid"
 
 echo "== no engine: the install panel"
@@ -372,19 +359,18 @@ mkdir -p "$work/bare"
 cp "$player" "$work/bare/malvesta"
 start "$work/pub/Echo.exe" "$work/bare/malvesta"
 win=$(find_window "$pid" "Malvesta" 20)
-check "the window keeps its caption" [ -n "$win" ]
-check "at the laid-out size, centred" geometry_is "$win" 340 278 600 468
+check_that "the window keeps its caption" [ -n "$win" ]
+check_that "at the laid-out size, centred" geometry_is "$win" 340 278 600 468
 xwd -id "$win" -silent | "$convert" xwd:- "$work/install-panel.png" 2>/dev/null
-check "in the button face colour" pixel_is "$win" 3 3 f0f0f0
+check_that "in the button face colour" pixel_is "$win" 3 3 f0f0f0
 xdotool mousemove --window "$win" 100 92 click 1 # Install Flash at (8+32, 8+72), 153x25
 sleep 1
-check "Install Flash opens the download page" opened_has "https://get.adobe.com/flashplayer/"
-check "and the window stays" kill -0 "$pid"
+check_that "Install Flash opens the download page" opened_has "https://get.adobe.com/flashplayer/"
+check_that "and the window stays" kill -0 "$pid"
 xdotool mousemove --window "$win" 100 123 click 1 # Restart at (8+32, 8+103)
-check "Restart ends this player" wait_exit "$pid" 10
+check_that "Restart ends this player" wait_exit "$pid" 10
 new=$(timeout 15 xdotool search --sync --onlyvisible --name '^Malvesta$' getwindowpid 2>/dev/null | head -1)
-check "after starting a new one" [ -n "$new" ] && [ "$new" != "$pid" ]
+check_that "after starting a new one" [ -n "$new" ] && [ "$new" != "$pid" ]
 [ -n "$new" ] && player_pids+=("$new") && stop "$new"
 
-echo "$passed passed, $failed failed"
-[ "$failed" -eq 0 ]
+checks_summary

@@ -26,50 +26,50 @@ defaults='"caption":"Malvesta","captionHex":"4d616c7665737461","width":0,"height
 # --- inspect --json ------------------------------------------------------------------------
 full='<quiz><caption>My quiz</caption><width>800</width><height>600</height><color>16777215</color><fullscreen>no</fullscreen><LocalWithNetworking>Yes</LocalWithNetworking></quiz>'
 package "$work/full" "$full"
-expect_eq "complete package" \
+check "complete package" \
     "{$(paths "$work/full"),\"complete\":true,\"settings\":{\"caption\":\"My quiz\",\"captionHex\":\"4d79207175697a\",\"width\":800,\"height\":600,\"color\":16777215,\"fullscreen\":false,\"localWithNetworking\":true},\"stoppedAt\":null,\"error\":null}" \
     "$("$tool" inspect --json "$work/full/Quiz1.exe")"
 
 package "$work/nomovie" "$full" no-movie
-expect_eq "incomplete package reads nothing" \
+check "incomplete package reads nothing" \
     "{$(paths "$work/nomovie"),\"complete\":false,\"settings\":{$defaults},\"stoppedAt\":null,\"error\":null}" \
     "$("$tool" inspect --json "$work/nomovie/Quiz1.exe")"
 
 package "$work/stopped" '<r><caption>Q</caption><width>800\n</width><height>600</height></r>'
-expect_eq "reading stops at an unconvertible width" \
+check "reading stops at an unconvertible width" \
     "{$(paths "$work/stopped"),\"complete\":true,\"settings\":{\"caption\":\"Q\",\"captionHex\":\"51\",\"width\":0,\"height\":0,\"color\":0,\"fullscreen\":false,\"localWithNetworking\":false},\"stoppedAt\":\"width\",\"error\":null}" \
     "$("$tool" inspect --json "$work/stopped/Quiz1.exe")"
 
 package "$work/nocolor" '<r><x><caption>inner</caption></x><caption>outer</caption><width>$1F</width><height>-5</height><fullscreen>yes</fullscreen></r>'
-expect_eq "missing colour stops reading" \
+check "missing colour stops reading" \
     "{$(paths "$work/nocolor"),\"complete\":true,\"settings\":{\"caption\":\"inner\",\"captionHex\":\"696e6e6572\",\"width\":31,\"height\":-5,\"color\":0,\"fullscreen\":false,\"localWithNetworking\":false},\"stoppedAt\":\"color\",\"error\":null}" \
     "$("$tool" inspect --json "$work/nocolor/Quiz1.exe")"
 
 package "$work/empty" ' '
 : >"$work/empty/Quiz1/standalone.xml"
-expect_eq "an empty settings file fails to load" \
+check "an empty settings file fails to load" \
     "{$(paths "$work/empty"),\"complete\":true,\"settings\":{$defaults},\"stoppedAt\":null,\"error\":\"Unsupported string encoding\"}" \
     "$("$tool" inspect --json "$work/empty/Quiz1.exe")"
 
 package "$work/unclosed" '<root><caption>x</caption>'
-expect_eq "an unclosed root fails to load" \
+check "an unclosed root fails to load" \
     "{$(paths "$work/unclosed"),\"complete\":true,\"settings\":{$defaults},\"stoppedAt\":null,\"error\":\"Missing close tag in element root\"}" \
     "$("$tool" inspect --json "$work/unclosed/Quiz1.exe")"
 
 # Quotes, backslashes and control characters are escaped; code page bytes become UTF-8.
 package "$work/escape" '<r><caption>"A" \\ B\t\001 caf\351 &#233;</caption></r>'
-expect_eq "caption escaping and conversion" \
+check "caption escaping and conversion" \
     "{$(paths "$work/escape"),\"complete\":true,\"settings\":{\"caption\":\"\\\"A\\\" \\\\ B\\t\\u0001 café é\",\"captionHex\":\"224122205c2042090120636166e920e9\",\"width\":0,\"height\":0,\"color\":0,\"fullscreen\":false,\"localWithNetworking\":false},\"stoppedAt\":\"width\",\"error\":null}" \
     "$("$tool" inspect --json "$work/escape/Quiz1.exe")"
 
-expect_eq "another code page" \
+check "another code page" \
     "{$(paths "$work/escape"),\"complete\":true,\"settings\":{\"caption\":\"\\\"A\\\" \\\\ B\\t\\u0001 cafй й\",\"captionHex\":\"224122205c2042090120636166e920e9\",\"width\":0,\"height\":0,\"color\":0,\"fullscreen\":false,\"localWithNetworking\":false},\"stoppedAt\":\"width\",\"error\":null}" \
     "$("$tool" inspect --json --code-page CP1251 "$work/escape/Quiz1.exe")"
 
 if [ "$(id -u)" != 0 ]; then
     package "$work/locked" "$full"
     chmod 000 "$work/locked/Quiz1/standalone.xml"
-    expect_eq "an unreadable settings file" \
+    check "an unreadable settings file" \
         "{$(paths "$work/locked"),\"complete\":true,\"settings\":{$defaults},\"stoppedAt\":null,\"error\":\"Cannot open file \\\"$work/locked/Quiz1/standalone.xml\\\". Permission denied\"}" \
         "$("$tool" inspect --json "$work/locked/Quiz1.exe")"
 fi
@@ -83,19 +83,19 @@ done
 grep -q "incomplete" <<<"$("$tool" inspect "$work/nomovie/Quiz1.exe")" || fail "inspect text: incomplete"
 
 # --- result encode / decode ----------------------------------------------------------------
-expect_eq "encode abc" "YWJj" "$(printf 'abc' | "$tool" result encode)"
-expect_eq "encode empty" "" "$(printf '' | "$tool" result encode | od -An -c)"
-expect_eq "encode NUL" "YQBi" "$(printf 'a\000b' | "$tool" result encode)"
-expect_eq "encode to the code page" "Y2Fm6SA/IEE=" "$(printf 'caf\303\251 \344\270\255 \304\200' | "$tool" result encode)"
-expect_eq "no trailing line break" "4" "$(printf 'abc' | "$tool" result encode | wc -c | tr -d ' ')"
+check "encode abc" "YWJj" "$(printf 'abc' | "$tool" result encode)"
+check "encode empty" "" "$(printf '' | "$tool" result encode | od -An -c)"
+check "encode NUL" "YQBi" "$(printf 'a\000b' | "$tool" result encode)"
+check "encode to the code page" "Y2Fm6SA/IEE=" "$(printf 'caf\303\251 \344\270\255 \304\200' | "$tool" result encode)"
+check "no trailing line break" "4" "$(printf 'abc' | "$tool" result encode | wc -c | tr -d ' ')"
 
 printf 'Score: 8/10\r\nName: Zo\303\253 "Q" \342\202\254\n' >"$work/text"
 "$tool" result encode <"$work/text" >"$work/r.qresult" || fail "encode exit"
 "$tool" result decode "$work/r.qresult" >"$work/back" || fail "decode exit"
 cmp -s "$work/text" "$work/back" || fail "result round trip"
 printf '\316\272' | "$tool" result encode --code-page ISO-8859-7 >"$work/greek.qresult"
-expect_eq "encode with a code page" "6g==" "$(cat "$work/greek.qresult")"
-expect_eq "decode with a code page" "$(printf '\316\272')" "$("$tool" result decode --code-page ISO-8859-7 "$work/greek.qresult")"
+check "encode with a code page" "6g==" "$(cat "$work/greek.qresult")"
+check "decode with a code page" "$(printf '\316\272')" "$("$tool" result decode --code-page ISO-8859-7 "$work/greek.qresult")"
 
 # --- errors ----------------------------------------------------------------------------------
 # run_status NAME EXPECTED_CODE STDERR_PATTERN ARGS...
@@ -104,7 +104,7 @@ run_status() {
     shift 3
     "$tool" "$@" </dev/null >"$work/out" 2>"$work/err"
     local rc=$?
-    expect_eq "$name: exit code" "$code" "$rc"
+    check "$name: exit code" "$code" "$rc"
     if [ -n "$pattern" ] && ! grep -q -- "$pattern" "$work/err"; then
         fail "$name: stderr lacks \"$pattern\""
         sed 's/^/  /' "$work/err"
@@ -130,4 +130,4 @@ run_status "help" 0 "" --help
 grep -q "^Usage:" "$work/out" || fail "help prints the usage"
 run_status "inspect of a missing package still reports" 0 "" inspect "$work/none/Q.exe"
 
-finish tool
+checks_summary

@@ -1,26 +1,49 @@
 # shellcheck shell=bash
-# Check helpers of the tool's end-to-end tests: count failures, compare, report at the end.
-failures=0
+# The checks of every shell test: each check prints one line, "  ok   NAME" or "  FAIL NAME",
+# and is counted; a failed one is also kept in FAILS (a caller may empty it, e.g. per scenario).
+# checks_summary prints "N passed, N failed" and fails when any check did.
+CHECKS_PASSED=0
+CHECKS_FAILED=0
+FAILS=()
 
-fail() {
-    echo "FAIL: $1"
-    failures=$((failures + 1))
+pass() { # NAME
+    echo "  ok   $1"
+    CHECKS_PASSED=$((CHECKS_PASSED + 1))
 }
 
-# expect_eq NAME EXPECTED ACTUAL
-expect_eq() {
-    if [ "$2" != "$3" ]; then
-        fail "$1"
-        echo "  expected: $2"
-        echo "  actual:   $3"
+fail() { # NAME
+    echo "  FAIL $1"
+    FAILS+=("$1")
+    CHECKS_FAILED=$((CHECKS_FAILED + 1))
+}
+
+check() { # NAME EXPECTED ACTUAL
+    if [ "$2" == "$3" ]; then
+        pass "$1: $3"
+    else
+        fail "$1: expected [$2], got [$3]"
     fi
 }
 
-# finish WHAT: prints the outcome and exits 1 if any check failed.
-finish() {
-    if [ "$failures" -ne 0 ]; then
-        echo "$failures check(s) failed"
-        exit 1
+check_re() { # NAME REGEX ACTUAL
+    if [[ "$3" =~ $2 ]]; then
+        pass "$1: $3"
+    else
+        fail "$1: [$3] does not match /$2/"
     fi
-    echo "all $1 checks passed"
+}
+
+check_that() { # NAME COMMAND...: passes when COMMAND succeeds
+    local name=$1
+    shift
+    if "$@"; then
+        pass "$name"
+    else
+        fail "$name"
+    fi
+}
+
+checks_summary() {
+    echo "$CHECKS_PASSED passed, $CHECKS_FAILED failed"
+    [ "$CHECKS_FAILED" -eq 0 ]
 }
