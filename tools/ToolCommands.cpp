@@ -103,7 +103,7 @@ std::unique_ptr<ICodePage> ChooseCodePage(const std::string& name) {
     }
 }
 
-int InspectCommand(const std::vector<std::string>& args, std::ostream& out) {
+int InspectCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
     const Options options = ParseOptions(args, 1, true);
     if (options.positional.size() != 1)
         throw UsageError("inspect needs exactly one EXE_PATH");
@@ -111,6 +111,10 @@ int InspectCommand(const std::vector<std::string>& args, std::ostream& out) {
     const auto files = MakeSystemFileSystem();
     const InspectReport report = Inspect(options.positional[0], kPathStyle, *files, *codePage);
     out << (options.json ? InspectJson(report, *codePage) : InspectText(report, *codePage));
+    if (report.movie && report.movie->Failed()) {
+        err << "malvesta-tool: " << MovieFailure(*report.movie) << "\n";
+        return kExitFailure;
+    }
     return kExitOk;
 }
 
@@ -166,6 +170,7 @@ InspectReport Inspect(std::string_view executablePath, PathStyle style, const IF
         }
     }
     report.caption = report.settings.caption.value_or(kDefaultCaption);
+    report.movie = InspectMovie(report.paths, style, files, codePage);
     return report;
 }
 
@@ -250,7 +255,8 @@ std::string InspectJson(const InspectReport& r, const ICodePage& codePage) {
          << ",\"fullscreen\":" << (s.fullscreen ? "true" : "false")
          << ",\"localWithNetworking\":" << (s.localWithNetworking ? "true" : "false") << "}"
          << ",\"stoppedAt\":" << (s.stoppedAt.empty() ? "null" : JsonString(s.stoppedAt))
-         << ",\"error\":" << (r.error ? JsonString(SystemTextToUtf8(*r.error)) : "null") << "}\n";
+         << ",\"error\":" << (r.error ? JsonString(SystemTextToUtf8(*r.error)) : "null")
+         << ",\"movie\":" << MovieJson(r.movie) << "}\n";
     return json.str();
 }
 
@@ -278,7 +284,8 @@ std::string InspectText(const InspectReport& r, const ICodePage& codePage) {
          << "Client size:       " << s.width << " x " << s.height << "\n"
          << "Colour:            " << ColorText(s.color) << "\n"
          << "Full screen:       " << YesNo(s.fullscreen) << "\n"
-         << "Trust registration: " << YesNo(s.localWithNetworking) << "\n";
+         << "Trust registration: " << YesNo(s.localWithNetworking) << "\n"
+         << MovieText(r.movie);
     return text.str();
 }
 
@@ -301,7 +308,7 @@ int RunTool(const std::vector<std::string>& args, std::istream& in, std::ostream
             return kExitOk;
         }
         if (command == "inspect")
-            return InspectCommand(args, out);
+            return InspectCommand(args, out, err);
         if (command == "result")
             return ResultCommand(args, in, out, err);
         throw UsageError("unknown command \"" + command + "\"");

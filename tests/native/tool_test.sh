@@ -7,13 +7,23 @@ tool=$1
 work=$(mktemp -d "${TMPDIR:-/tmp}/malvesta-tool-test.XXXXXX")
 trap 'chmod -R u+rwx "$work"; rm -rf "$work"' EXIT
 
+# A movie of one empty 400 x 300 frame at 12 frames per second, and its facts.
+tiny_movie='FWS\012\026\000\000\000\160\000\017\240\000\000\273\200\000\014\001\000\000\000'
+tiny_facts='"signature":"FWS","fault":"none","message":null,"headerLength":22,"realLength":22,"compression":"none","version":10,"width":400,"height":300,"frameRate":12,"frameCount":1,"script":"AVM1","fileAttributes":false,"metadata":false,"metadataFlag":false,"commands":[],"problems":[]'
+
 # package DIR [SETTINGS_BYTES (printf format)] [no-movie]: DIR/Quiz1.exe beside DIR/Quiz1/...
 package() {
     mkdir -p "$1/Quiz1"
     : >"$1/Quiz1.exe"
-    [ "${3:-}" = no-movie ] || : >"$1/Quiz1/Quiz1.swf"
+    # shellcheck disable=SC2059
+    [ "${3:-}" = no-movie ] || printf "$tiny_movie" >"$1/Quiz1/Quiz1.swf"
     # shellcheck disable=SC2059
     [ -z "${2:-}" ] || printf "$2" >"$1/Quiz1/standalone.xml"
+}
+
+# movie DIR: the JSON of the tiny movie in DIR's package
+movie() {
+    printf ',"movie":{"path":"%s/Quiz1/Quiz1.swf",%s}' "$1" "$tiny_facts"
 }
 
 # paths DIR: the JSON of the path facts for DIR/Quiz1.exe
@@ -27,50 +37,50 @@ defaults='"caption":"Malvesta","captionHex":"4d616c7665737461","width":0,"height
 full='<quiz><caption>My quiz</caption><width>800</width><height>600</height><color>16777215</color><fullscreen>no</fullscreen><LocalWithNetworking>Yes</LocalWithNetworking></quiz>'
 package "$work/full" "$full"
 check "complete package" \
-    "{$(paths "$work/full"),\"complete\":true,\"settings\":{\"caption\":\"My quiz\",\"captionHex\":\"4d79207175697a\",\"width\":800,\"height\":600,\"color\":16777215,\"fullscreen\":false,\"localWithNetworking\":true},\"stoppedAt\":null,\"error\":null}" \
+    "{$(paths "$work/full"),\"complete\":true,\"settings\":{\"caption\":\"My quiz\",\"captionHex\":\"4d79207175697a\",\"width\":800,\"height\":600,\"color\":16777215,\"fullscreen\":false,\"localWithNetworking\":true},\"stoppedAt\":null,\"error\":null$(movie "$work/full")}" \
     "$("$tool" inspect --json "$work/full/Quiz1.exe")"
 
 package "$work/nomovie" "$full" no-movie
 check "incomplete package reads nothing" \
-    "{$(paths "$work/nomovie"),\"complete\":false,\"settings\":{$defaults},\"stoppedAt\":null,\"error\":null}" \
+    "{$(paths "$work/nomovie"),\"complete\":false,\"settings\":{$defaults},\"stoppedAt\":null,\"error\":null,\"movie\":null}" \
     "$("$tool" inspect --json "$work/nomovie/Quiz1.exe")"
 
 package "$work/stopped" '<r><caption>Q</caption><width>800\n</width><height>600</height></r>'
 check "reading stops at an unconvertible width" \
-    "{$(paths "$work/stopped"),\"complete\":true,\"settings\":{\"caption\":\"Q\",\"captionHex\":\"51\",\"width\":0,\"height\":0,\"color\":0,\"fullscreen\":false,\"localWithNetworking\":false},\"stoppedAt\":\"width\",\"error\":null}" \
+    "{$(paths "$work/stopped"),\"complete\":true,\"settings\":{\"caption\":\"Q\",\"captionHex\":\"51\",\"width\":0,\"height\":0,\"color\":0,\"fullscreen\":false,\"localWithNetworking\":false},\"stoppedAt\":\"width\",\"error\":null$(movie "$work/stopped")}" \
     "$("$tool" inspect --json "$work/stopped/Quiz1.exe")"
 
 package "$work/nocolor" '<r><x><caption>inner</caption></x><caption>outer</caption><width>$1F</width><height>-5</height><fullscreen>yes</fullscreen></r>'
 check "missing colour stops reading" \
-    "{$(paths "$work/nocolor"),\"complete\":true,\"settings\":{\"caption\":\"inner\",\"captionHex\":\"696e6e6572\",\"width\":31,\"height\":-5,\"color\":0,\"fullscreen\":false,\"localWithNetworking\":false},\"stoppedAt\":\"color\",\"error\":null}" \
+    "{$(paths "$work/nocolor"),\"complete\":true,\"settings\":{\"caption\":\"inner\",\"captionHex\":\"696e6e6572\",\"width\":31,\"height\":-5,\"color\":0,\"fullscreen\":false,\"localWithNetworking\":false},\"stoppedAt\":\"color\",\"error\":null$(movie "$work/nocolor")}" \
     "$("$tool" inspect --json "$work/nocolor/Quiz1.exe")"
 
 package "$work/empty" ' '
 : >"$work/empty/Quiz1/standalone.xml"
 check "an empty settings file fails to load" \
-    "{$(paths "$work/empty"),\"complete\":true,\"settings\":{$defaults},\"stoppedAt\":null,\"error\":\"Unsupported string encoding\"}" \
+    "{$(paths "$work/empty"),\"complete\":true,\"settings\":{$defaults},\"stoppedAt\":null,\"error\":\"Unsupported string encoding\"$(movie "$work/empty")}" \
     "$("$tool" inspect --json "$work/empty/Quiz1.exe")"
 
 package "$work/unclosed" '<root><caption>x</caption>'
 check "an unclosed root fails to load" \
-    "{$(paths "$work/unclosed"),\"complete\":true,\"settings\":{$defaults},\"stoppedAt\":null,\"error\":\"Missing close tag in element root\"}" \
+    "{$(paths "$work/unclosed"),\"complete\":true,\"settings\":{$defaults},\"stoppedAt\":null,\"error\":\"Missing close tag in element root\"$(movie "$work/unclosed")}" \
     "$("$tool" inspect --json "$work/unclosed/Quiz1.exe")"
 
 # Quotes, backslashes and control characters are escaped; code page bytes become UTF-8.
 package "$work/escape" '<r><caption>"A" \\ B\t\001 caf\351 &#233;</caption></r>'
 check "caption escaping and conversion" \
-    "{$(paths "$work/escape"),\"complete\":true,\"settings\":{\"caption\":\"\\\"A\\\" \\\\ B\\t\\u0001 café é\",\"captionHex\":\"224122205c2042090120636166e920e9\",\"width\":0,\"height\":0,\"color\":0,\"fullscreen\":false,\"localWithNetworking\":false},\"stoppedAt\":\"width\",\"error\":null}" \
+    "{$(paths "$work/escape"),\"complete\":true,\"settings\":{\"caption\":\"\\\"A\\\" \\\\ B\\t\\u0001 café é\",\"captionHex\":\"224122205c2042090120636166e920e9\",\"width\":0,\"height\":0,\"color\":0,\"fullscreen\":false,\"localWithNetworking\":false},\"stoppedAt\":\"width\",\"error\":null$(movie "$work/escape")}" \
     "$("$tool" inspect --json "$work/escape/Quiz1.exe")"
 
 check "another code page" \
-    "{$(paths "$work/escape"),\"complete\":true,\"settings\":{\"caption\":\"\\\"A\\\" \\\\ B\\t\\u0001 cafй й\",\"captionHex\":\"224122205c2042090120636166e920e9\",\"width\":0,\"height\":0,\"color\":0,\"fullscreen\":false,\"localWithNetworking\":false},\"stoppedAt\":\"width\",\"error\":null}" \
+    "{$(paths "$work/escape"),\"complete\":true,\"settings\":{\"caption\":\"\\\"A\\\" \\\\ B\\t\\u0001 cafй й\",\"captionHex\":\"224122205c2042090120636166e920e9\",\"width\":0,\"height\":0,\"color\":0,\"fullscreen\":false,\"localWithNetworking\":false},\"stoppedAt\":\"width\",\"error\":null$(movie "$work/escape")}" \
     "$("$tool" inspect --json --code-page CP1251 "$work/escape/Quiz1.exe")"
 
 if [ "$(id -u)" != 0 ]; then
     package "$work/locked" "$full"
     chmod 000 "$work/locked/Quiz1/standalone.xml"
     check "an unreadable settings file" \
-        "{$(paths "$work/locked"),\"complete\":true,\"settings\":{$defaults},\"stoppedAt\":null,\"error\":\"Cannot open file \\\"$work/locked/Quiz1/standalone.xml\\\". Permission denied\"}" \
+        "{$(paths "$work/locked"),\"complete\":true,\"settings\":{$defaults},\"stoppedAt\":null,\"error\":\"Cannot open file \\\"$work/locked/Quiz1/standalone.xml\\\". Permission denied\"$(movie "$work/locked")}" \
         "$("$tool" inspect --json "$work/locked/Quiz1.exe")"
 fi
 
