@@ -258,8 +258,7 @@ std::string MovieText(const std::optional<MovieReport>& movie) {
     text << "Movie:             " << i.signature << " (compression: " << Compression(i.signature)
          << "), SWF version " << i.version << "\n"
          << "Movie length:      " << i.check.want << " bytes by its header, " << i.check.have
-         << " there" << (i.check.have > i.check.want ? " (the rest is never read)" : "")
-         << "\n"
+         << " there" << (i.check.have > i.check.want ? " (the rest is never read)" : "") << "\n"
          << "Frame:             " << Pixels(i.xMin, i.xMax) << " x " << Pixels(i.yMin, i.yMax)
          << " pixels, " << Number(i.frameRate) << " frames per second, " << i.frameCount
          << (i.frameCount == 1 ? " frame" : " frames") << "\n"
@@ -268,7 +267,9 @@ std::string MovieText(const std::optional<MovieReport>& movie) {
                                                    : "AVM1 (ActionScript 1/2)")
          << (i.hasFileAttributes ? "" : ", no FileAttributes tag") << "\n"
          << "Metadata:          "
-         << (i.metadataTag ? "yes" : i.metadataFlag ? "flagged, but no Metadata tag" : "no")
+         << (i.metadataTag    ? "yes"
+             : i.metadataFlag ? "flagged, but no Metadata tag"
+                              : "no")
          << "\n";
     if (m.commands.empty())
         text << "FSCommands:        none found\n";
