@@ -134,9 +134,8 @@ void WriteResultTable(const std::vector<ResultRow>& rows, TableFormat format, st
     case TableFormat::Csv:
         out << "path,modified,size,text,error\r\n";
         for (const ResultRow& r : rows)
-            out << CsvField(SystemTextToUtf8(r.path)) << "," << modified(r) << "," << size(r)
-                << "," << CsvField(r.text.value_or("")) << "," << CsvField(r.error.value_or(""))
-                << "\r\n";
+            out << CsvField(SystemTextToUtf8(r.path)) << "," << modified(r) << "," << size(r) << ","
+                << CsvField(r.text.value_or("")) << "," << CsvField(r.error.value_or("")) << "\r\n";
         break;
     case TableFormat::Json:
         out << "[";

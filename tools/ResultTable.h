@@ -13,7 +13,7 @@ class ICodePage;
 class IFileSystem;
 
 struct ResultRow {
-    std::string path; // as given or found, 8-bit
+    std::string path;                     // as given or found, 8-bit
     std::optional<std::int64_t> modified; // seconds since 1970 UTC
     std::optional<std::uint64_t> size;
     std::optional<std::string> text;  // the decoded result text as UTF-8

@@ -107,6 +107,52 @@ printf '\316\272' | "$tool" result encode --code-page ISO-8859-7 >"$work/greek.q
 check "encode with a code page" "6g==" "$(cat "$work/greek.qresult")"
 check "decode with a code page" "$(printf '\316\272')" "$("$tool" result decode --code-page ISO-8859-7 "$work/greek.qresult")"
 
+# --- result table --------------------------------------------------------------------------
+# A folder with good, bad and non-ASCII results, a file of another kind and a subfolder (not
+# read: folders are not searched recursively).
+mkdir -p "$work/class/sub"
+printf 'Score: 8/10, "good"\r\nName: Zo\303\253' | "$tool" result encode >"$work/class/a.qresult"
+printf 'YQ=' >"$work/class/b-bad.qresult"
+printf 'caf\303\251' | "$tool" result encode >"$work/class/$(printf 'caf\303\251').QRESULT"
+printf 'x' | "$tool" result encode >"$work/class/sub/deep.qresult"
+printf 'notes' >"$work/class/notes.txt"
+touch -d '2026-03-04 05:06:07 UTC' "$work/class/a.qresult"
+"$tool" result table --json "$work/class" "$work/none.qresult" >"$work/table.json" 2>"$work/err"
+check "table: exit status after failures" 1 $?
+check "table: failures counted" "malvesta-tool: 2 of 4 result files failed" "$(cat "$work/err")"
+# Each row: file name, modified (for a.qresult), size, text and error.
+check "table: JSON rows" "$(printf '%s\n' \
+    "a.qresult 2026-03-04T05:06:07Z 40 'Score: 8/10, \"good\"\\r\\nName: Zo\\xeb' None" \
+    "b-bad.qresult - 3 None 'no result file: Invalid Base64 length 3: not a multiple of 4'" \
+    "'caf\\xe9.QRESULT' - 8 'caf\\xe9' None" \
+    "none.qresult - None None 'Cannot open file \"$work/none.qresult\". No such file or directory'")" \
+    "$(python3 -c '
+import json, os, sys
+for r in json.load(open(sys.argv[1])):
+    name = os.path.basename(r["path"])
+    print(name if name.isascii() else ascii(name), r["modified"] if name == "a.qresult" else "-",
+          r["size"], ascii(r["text"]), ascii(r["error"]) if r["error"] else None)' "$work/table.json")"
+"$tool" result table --csv "$work/class/a.qresult" "$work/class/b-bad.qresult" >"$work/table.csv" 2>/dev/null
+check "table: CSV parses back" "$(printf '%s\n' "['path', 'modified', 'size', 'text', 'error']" \
+    "['a.qresult', '2026-03-04T05:06:07Z', '40', 'Score: 8/10, \"good\"\\r\\nName: Zo\\xeb', '']" \
+    "['b-bad.qresult', '-', '3', '', 'no result file: Invalid Base64 length 3: not a multiple of 4']")" \
+    "$(python3 -c '
+import csv, os, sys
+for i, row in enumerate(csv.reader(open(sys.argv[1], newline="", encoding="utf-8"))):
+    if i:
+        row[0] = os.path.basename(row[0])
+    if i == 2:
+        row[1] = "-"
+    print(ascii(row))' "$work/table.csv")"
+check "table: CSV records end in CR LF" "$(printf 'path,modified,size,text,error\r\n' | od -An -tx1)" \
+    "$(head -c 31 "$work/table.csv" | od -An -tx1)"
+text=$("$tool" result table "$work/class/a.qresult")
+check "table: text by default" "$(printf '== %s (2026-03-04T05:06:07Z, 40 bytes)\nScore: 8/10, "good"\r\nName: Zo\303\253' "$work/class/a.qresult")" "$text"
+"$tool" result table "$work/class/sub" >"$work/out" 2>&1
+check "table: a folder of good files exits 0" "0" "$?"
+check "table: code page" "$(printf '\316\272')" \
+    "$("$tool" result table --json --code-page ISO-8859-7 "$work/greek.qresult" | python3 -c 'import json,sys; print(json.load(sys.stdin)[0]["text"])')"
+
 # --- errors ----------------------------------------------------------------------------------
 # run_status NAME EXPECTED_CODE STDERR_PATTERN ARGS...
 run_status() {
@@ -136,6 +182,8 @@ run_status "unknown code page" 2 "Unknown code page" result encode --code-page N
 run_status "code page without a name" 2 "needs a name" inspect x.exe --code-page
 run_status "decode without a file" 2 "exactly one FILE" result decode
 run_status "unknown result action" 2 "unknown result action" result print x
+run_status "table without a file" 2 "at least one FILE" result table --csv
+run_status "table in two formats" 2 "not both" result table --csv --json x.qresult
 run_status "help" 0 "" --help
 grep -q "^Usage:" "$work/out" || fail "help prints the usage"
 run_status "inspect of a missing package still reports" 0 "" inspect "$work/none/Q.exe"
