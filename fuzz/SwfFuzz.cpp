@@ -37,8 +37,8 @@ std::string Recompressed(std::string_view plain) {
     uLongf size = compressBound(static_cast<uLong>(body.size()));
     std::string out(size, '\0');
     if (compress(reinterpret_cast<Bytef*>(out.data()), &size,
-                 reinterpret_cast<const Bytef*>(body.data()), static_cast<uLong>(body.size())) !=
-        Z_OK)
+                 reinterpret_cast<const Bytef*>(body.data()),
+                 static_cast<uLong>(body.size())) != Z_OK)
         Broken("compress failed", "");
     out.resize(size);
     return "CWS" + std::string(plain.substr(3, 5)) + out;

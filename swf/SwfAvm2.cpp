@@ -457,13 +457,19 @@ void ScanBody(const TAbc& abc, std::uint32_t method, std::string_view code, std:
         stack.pop_back();
         return v;
     };
-    const auto popN = [&](std::uint32_t n) {
-        std::vector<TValue> values(std::min<std::uint32_t>(n, 64));
-        for (std::uint32_t i = n; i-- > 0;) {
-            TValue v = pop();
-            if (i < values.size())
-                values[i] = v;
+    // The top n values, deepest first; only the first few are kept (the model looks at two),
+    // and values below the modelled stack are unknown.
+    const auto popN = [&](std::uint64_t n) {
+        const std::size_t taken =
+            static_cast<std::size_t>(std::min<std::uint64_t>(n, stack.size()));
+        std::vector<TValue> values(static_cast<std::size_t>(std::min<std::uint64_t>(n, 8)));
+        // Position i of the n values is stack[size - n + i]; those below the stack are unknown.
+        for (std::size_t i = 0; i < values.size(); ++i) {
+            const std::uint64_t fromTop = n - i; // 1 = the top value
+            if (fromTop <= stack.size())
+                values[i] = stack[stack.size() - static_cast<std::size_t>(fromTop)];
         }
+        stack.resize(stack.size() - taken);
         return values;
     };
     const auto text = [&](std::uint32_t index) {
@@ -612,7 +618,7 @@ void ScanBody(const TAbc& abc, std::uint32_t method, std::string_view code, std:
             popN(2u + static_cast<std::uint32_t>(abc.RuntimeParts(ins.a)));
             break;
         case 0x42: // construct
-            popN(ins.a + 1);
+            popN(std::uint64_t{ins.a} + 1);
             stack.push_back({});
             break;
         case 0x43:
@@ -620,7 +626,7 @@ void ScanBody(const TAbc& abc, std::uint32_t method, std::string_view code, std:
         case 0x45:
         case 0x4A:
         case 0x4E: // other calls and constructs
-            popN(ins.b + 1u +
+            popN(std::uint64_t{ins.b} + 1u +
                  static_cast<std::uint32_t>(ins.op == 0x45 || ins.op == 0x4A || ins.op == 0x4E
                                                 ? abc.RuntimeParts(ins.a)
                                                 : 0));
@@ -632,7 +638,7 @@ void ScanBody(const TAbc& abc, std::uint32_t method, std::string_view code, std:
             stack.push_back({});
             break;
         case 0x55: // newobject
-            popN(ins.a * 2);
+            popN(std::uint64_t{ins.a} * 2);
             stack.push_back({});
             break;
         default: {

@@ -16,6 +16,9 @@ namespace {
 
 constexpr std::size_t kHeaderSize = 8;
 constexpr std::size_t kChunk = 64 * 1024;
+// Past the header's length the stream is only counted, up to this much: a small stream can
+// expand to gigabytes.
+constexpr std::uint64_t kExtraCounted = 1u << 20;
 
 std::uint32_t Le32(std::string_view bytes, std::size_t at) {
     std::uint32_t value = 0;
@@ -29,7 +32,7 @@ std::string CutOffMessage(std::uint64_t have, std::uint64_t want) {
            " bytes)";
 }
 
-// Where decompressed bytes go: kept up to the header's length, counted beyond it.
+// Where decompressed bytes go: kept up to the header's length, counted a little beyond it.
 class TOutput {
 public:
     explicit TOutput(std::uint64_t keep) : FKeep(keep) {}
@@ -41,6 +44,8 @@ public:
         FCount += n;
     }
     std::uint64_t Count() const { return FCount; }
+    // Enough has come: the whole movie and a margin past it, or more than any movie is read.
+    bool Full() const { return FCount >= FKeep + kExtraCounted || FCount > kMaxMovie; }
     std::string Take() { return std::move(FBytes); }
 
 private:
@@ -75,7 +80,7 @@ TInflated InflateZlib(std::string_view input, TOutput& output) {
         stream.avail_out = static_cast<uInt>(buffer.size());
         const int code = inflate(&stream, Z_NO_FLUSH);
         output.Add(buffer.data(), buffer.size() - stream.avail_out);
-        if (code == Z_STREAM_END)
+        if (code == Z_STREAM_END || output.Full())
             break;
         if (code == Z_OK)
             continue;
@@ -115,7 +120,7 @@ TInflated InflateLzma(std::string_view input, TOutput& output) {
         stream.avail_out = buffer.size();
         const lzma_ret code = lzma_code(&stream, LZMA_FINISH);
         output.Add(buffer.data(), buffer.size() - stream.avail_out);
-        if (code == LZMA_STREAM_END)
+        if (code == LZMA_STREAM_END || output.Full())
             break;
         if (code == LZMA_OK)
             continue;
@@ -190,6 +195,12 @@ TMovieBytes DecompressMovie(std::string_view file) {
 #endif
     }
     check.have = kHeaderSize + output.Count();
+    if (output.Count() > kMaxMovie) {
+        check.fault = TMovieFault::BadStream;
+        check.message = "the decompressed movie is larger than " + std::to_string(kMaxMovie >> 20) +
+                        " MiB; it is not read";
+        return result;
+    }
     if (inflated.end == TStreamEnd::Damaged) {
         check.fault = TMovieFault::BadStream;
         check.message = "bad compressed stream after byte " + std::to_string(check.have) +

@@ -14,6 +14,8 @@ namespace malvesta::swf {
 
 enum class TMovieFault { None, NotAMovie, CutOff, BadStream };
 
+inline constexpr std::uint64_t kMaxMovie = 256u << 20;
+
 struct TMovieCheck {
     TMovieFault fault = TMovieFault::None;
     std::uint64_t have = 0; // bytes of the movie there are (after decompression)
@@ -24,7 +26,9 @@ struct TMovieCheck {
 // Checks a movie file's bytes: signature FWS / CWS (zlib) / ZWS (LZMA), the header's file
 // length against the real (uncompressed) size, and for compressed movies whether the stream
 // ends early or is damaged. A movie longer than its header says is no fault (the player reads
-// the header's length); `have` then exceeds `want`.
+// the header's length); `have` then exceeds `want` (for a compressed movie by at most 1 MiB:
+// counting stops there). A movie that decompresses to more than kMaxMovie bytes is not read
+// (BadStream).
 TMovieCheck CheckMovie(std::string_view fileBytes);
 
 // The movie's bytes as the player reads them: the 8-byte header followed by the decompressed
