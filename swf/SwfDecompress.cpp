@@ -99,17 +99,28 @@ TInflated InflateZlib(std::string_view input, TOutput& output) {
 #ifdef MALVESTA_SWF_LZMA
 // ZWS: after the header, a 32-bit compressed length (not needed here), the 5 bytes of LZMA
 // properties and the raw LZMA data, with or without an end marker.
-TInflated InflateLzma(std::string_view input, TOutput& output) {
+TInflated InflateLzma(std::string_view input, std::uint64_t size, TOutput& output) {
     if (input.size() < 4 + 5)
         return {TStreamEnd::InputEnded, {}};
     // The same data in the .lzma container that liblzma reads: properties, 64-bit size, data.
     // The size is given as unknown, so that a stream ending before the header's length (at an
     // end marker) shows as such, and one without an end marker decodes until its input ends.
     std::string alone(input.substr(4, 5));
+    // No distance in the data can reach further back than the movie is long: a larger
+    // dictionary would only cost memory.
+    std::uint32_t dictionary = 0;
+    for (int i = 0; i < 4; ++i)
+        dictionary |= static_cast<std::uint32_t>(static_cast<unsigned char>(alone[1 + i]))
+                      << (8 * i);
+    const std::uint64_t needed = std::max<std::uint64_t>(size + kExtraCounted, 4096);
+    if (dictionary > needed) {
+        for (int i = 0; i < 4; ++i)
+            alone[1 + i] = static_cast<char>(needed >> (8 * i));
+    }
     alone.append(8, '\xFF');
     alone += input.substr(9);
     lzma_stream stream = LZMA_STREAM_INIT;
-    if (lzma_alone_decoder(&stream, UINT64_MAX) != LZMA_OK)
+    if (lzma_alone_decoder(&stream, kMaxMovie + kMaxMovie / 4) != LZMA_OK)
         return {TStreamEnd::Damaged, "liblzma cannot start"};
     std::array<unsigned char, kChunk> buffer;
     TInflated result;
@@ -131,8 +142,9 @@ TInflated InflateLzma(std::string_view input, TOutput& output) {
         result.end = TStreamEnd::Damaged;
         result.detail = code == LZMA_DATA_ERROR      ? "damaged LZMA data"
                         : code == LZMA_OPTIONS_ERROR ? "unsupported LZMA properties"
-                        : code == LZMA_MEM_ERROR     ? "LZMA dictionary too large"
-                                                     : "liblzma error " + std::to_string(code);
+                        : code == LZMA_MEM_ERROR || code == LZMA_MEMLIMIT_ERROR
+                            ? "LZMA dictionary too large"
+                            : "liblzma error " + std::to_string(code);
         break;
     }
     lzma_end(&stream);
@@ -187,7 +199,7 @@ TMovieBytes DecompressMovie(std::string_view file) {
         inflated = InflateZlib(file.substr(kHeaderSize), output);
     } else {
 #ifdef MALVESTA_SWF_LZMA
-        inflated = InflateLzma(file.substr(kHeaderSize), output);
+        inflated = InflateLzma(file.substr(kHeaderSize), check.want - kHeaderSize, output);
 #else
         check.fault = TMovieFault::BadStream;
         check.message = "LZMA-compressed movie (ZWS): this build cannot decompress it";
