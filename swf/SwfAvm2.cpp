@@ -17,6 +17,7 @@ namespace malvesta::swf {
 namespace {
 
 constexpr std::string_view kFsCommand = "fscommand";
+constexpr std::ptrdiff_t kModelDepth = 32;
 
 struct TMultiname {
     std::uint32_t name = 0; // string index, 0 when the name comes at run time
@@ -511,6 +512,10 @@ void ScanBody(const TAbc& abc, std::uint32_t method, std::string_view code, std:
                 into[i] = TValue{};
     };
     for (const TInstruction& ins : instructions) {
+        // Only the top of the stack matters to a call: deeper values are forgotten (and read
+        // as unknown), so that the stacks kept for branches stay small.
+        if (stack.size() > 2 * kModelDepth)
+            stack.erase(stack.begin(), stack.end() - kModelDepth);
         if (!fallsThrough)
             stack.clear();
         if (restarts.count(ins.at)) {
