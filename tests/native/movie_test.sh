@@ -118,6 +118,50 @@ avm1 "$work/pub/Weblink/Weblink.swf" weblink
 check "weblink: web addresses are no commands" "save still here handled " \
     "$(movie_commands "$("$tool" inspect --json "$work/pub/Weblink.exe")")"
 
+# Code in every place the reader looks: a constant pool, init actions, a sprite's frame, both
+# kinds of button, clip actions; FileAttributes with the metadata flag and a Metadata tag.
+package Rich
+PYTHONPATH="$src/tests/linux" python3 - "$work/pub/Rich/Rich.swf" <<'PY'
+import struct, sys
+from avm1 import rect_bits, tag
+def z(s): return s.encode() + b"\0"
+def record(code, body): return bytes([code]) + struct.pack("<H", len(body)) + body
+def geturl(url, target): return record(0x83, z(url) + z(target))
+pool = record(0x88, struct.pack("<H", 3) + z("FSCommand:save") + z("result") + z("FSCommand:quit"))
+frame = pool + record(0x96, b"\x08\x00\x08\x01") + record(0x9a, b"\0") \
+    + record(0x96, b"\x08\x02\x00\0") + record(0x9a, b"\0") + b"\0"
+body = rect_bits(0, 8000, 0, 6000) + struct.pack("<HH", 12 << 8, 2)
+body += tag(69, struct.pack("<I", 0x10))
+body += tag(77, b"<rdf:RDF xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'/>\0")
+body += tag(12, frame)
+body += tag(59, struct.pack("<H", 2) + geturl("FSCommand:fullscreen", "true") + b"\0")
+sprite = tag(12, geturl("FSCommand:action", "0:Rich/next.swf") + b"\0") + tag(1, b"") + tag(0, b"")
+body += tag(39, struct.pack("<HH", 2, 1) + sprite)
+button = b"\x08" + struct.pack("<HH", 2, 1) + b"\x00\x00"  # up state, character 2, depth 1
+records = button + b"\x00"
+condition = struct.pack("<HH", 0, 0x08) + geturl("FSCommand:showmenu", "false") + b"\0"
+body += tag(34, struct.pack("<HB", 3, 0) + struct.pack("<H", 2 + len(records)) + records + condition)
+body += tag(7, struct.pack("<H", 4) + button[:5] + b"\x00\x00" + geturl("FSCommand:Save", "x") + b"\0")
+clip = geturl("fscommand:trapallkeys", "true") + b"\0"
+body += tag(26, b"\x82" + struct.pack("<HH", 1, 2) + struct.pack("<HI", 0, 1)
+            + struct.pack("<II", 1, len(clip)) + clip + struct.pack("<I", 0))
+body += tag(1, b"") + tag(1, b"") + tag(0, b"")
+open(sys.argv[1], "wb").write(b"FWS\x08" + struct.pack("<I", 8 + len(body)) + body)
+PY
+json=$("$tool" inspect --json "$work/pub/Rich.exe")
+check "rich: frame and script" "400 300 12 2 AVM1 True True True" "$(movie_facts "$json")"
+check "rich: commands everywhere" "save result handled 
+quit  ignored 
+fullscreen true ignored 
+action 0:Rich/next.swf handled exists=False inside=True
+showmenu false ignored 
+Save x ignored 
+trapallkeys true ignored " "$(movie_commands "$json")"
+check "rich: where" "DoAction DoAction DoInitAction DoAction DefineButton2 DefineButton PlaceObject2" \
+    "$(python3 -c 'import json,sys; print(*[c["where"] for c in json.load(sys.stdin)["movie"]["commands"]])' <<<"$json")"
+grep -q 'ignored by the players (command names are case-sensitive)' <<<"$("$tool" inspect "$work/pub/Rich.exe")" ||
+    fail "rich: Save is ignored for its capital letter"
+
 # --- damaged movies ----------------------------------------------------------------------------
 # damaged NAME KIND SOURCE MESSAGE_REGEX
 damaged() {
