@@ -8,16 +8,10 @@
 #include <olectl.h>
 
 #include <exception>
+#include <string>
 #include <utility>
 
 namespace malvesta::win {
-
-const CLSID CLSID_ShockwaveFlash = {
-    0xD27CDB6E, 0xAE6D, 0x11CF, {0x96, 0xB8, 0x44, 0x45, 0x53, 0x54, 0x00, 0x00}};
-const IID IID_IShockwaveFlash = {
-    0xD27CDB6C, 0xAE6D, 0x11CF, {0x96, 0xB8, 0x44, 0x45, 0x53, 0x54, 0x00, 0x00}};
-const IID DIID_IShockwaveFlashEvents = {
-    0xD27CDB6D, 0xAE6D, 0x11CF, {0x96, 0xB8, 0x44, 0x45, 0x53, 0x54, 0x00, 0x00}};
 
 namespace {
 
@@ -380,7 +374,7 @@ public:
     bool siteSet = false;
     TComPtr<IDispatch> dispatch;
     TComPtr<IOleInPlaceObject> inPlace;
-    TComPtr<IUnknown> flash; // IShockwaveFlash, fetched on first use
+    TComPtr<IShockwaveFlash> flash; // fetched on first use
 
     TFlashConnection() = default;
     TFlashConnection(const TFlashConnection&) = delete;
@@ -430,9 +424,10 @@ void TReleaseQueue::Flush() {
 }
 
 bool IsShockwaveFlashRegistered() {
+    const std::wstring subkey = std::wstring(L"CLSID\\") + kShockwaveFlashClsidText;
     TUniqueRegKey key;
-    return ::RegOpenKeyExW(HKEY_CLASSES_ROOT, L"CLSID\\{D27CDB6E-AE6D-11CF-96B8-444553540000}", 0,
-                           KEY_QUERY_VALUE, key.put()) == ERROR_SUCCESS;
+    return ::RegOpenKeyExW(HKEY_CLASSES_ROOT, subkey.c_str(), 0, KEY_QUERY_VALUE, key.put()) ==
+           ERROR_SUCCESS;
 }
 
 TComPtr<IOleObject> TShockwaveFlash::CreateControlObject() {
@@ -516,7 +511,7 @@ IDispatch* TShockwaveFlash::Dispatch() const {
     return FConnection->dispatch.get();
 }
 
-IUnknown* TShockwaveFlash::FlashInterface() const {
+IShockwaveFlash* TShockwaveFlash::FlashInterface() const {
     if (!FConnection || !FConnection->object)
         RaiseOleSysError(E_POINTER, __builtin_return_address(0));
     if (!FConnection->flash)
@@ -558,16 +553,13 @@ void TShockwaveFlash::SetMovie(const std::u16string& path) {
 }
 
 void TShockwaveFlash::SetVariable(const std::u16string& name, const std::u16string& value) {
-    using SetVariableFn = HRESULT(STDMETHODCALLTYPE*)(IUnknown*, BSTR, BSTR);
-    IUnknown* flash = FlashInterface();
+    IShockwaveFlash* flash = FlashInterface();
     TBstr n(name), v(value);
-    MALVESTA_OLE_CHECK(TableEntry<SetVariableFn>(flash, kSlotSetVariable)(flash, n.get(), v.get()));
+    MALVESTA_OLE_CHECK(flash->SetVariable(n.get(), v.get()));
 }
 
 void TShockwaveFlash::Play() {
-    using PlayFn = HRESULT(STDMETHODCALLTYPE*)(IUnknown*);
-    IUnknown* flash = FlashInterface();
-    MALVESTA_OLE_CHECK(TableEntry<PlayFn>(flash, kSlotPlay)(flash));
+    MALVESTA_OLE_CHECK(FlashInterface()->Play());
 }
 
 void TShockwaveFlash::SetOnFSCommand(FSCommandHandler handler) {

@@ -1,7 +1,7 @@
 #pragma once
 // The pieces of OLE Automation the control wrapper is built from: failures raised as
 // exceptions that carry their HRESULT and code address, owners for BSTR and VARIANT, property
-// access by dispatch id, and calls through an interface's function table.
+// access by dispatch id and event arguments.
 
 #include "platform/win32/ComPtr_win.h"
 
@@ -110,13 +110,6 @@ struct TExcepInfo {
 void PutProperty(IDispatch* object, DISPID id, VARIANT value);
 // Reads one property into `result`; raises like PutProperty.
 void GetProperty(IDispatch* object, DISPID id, TVariant& result);
-
-// The index'th entry of an interface's function table, counted from 0 (0-2 are IUnknown's,
-// 3-6 IDispatch's for a dispatch interface).
-template <class Fn> Fn TableEntry(IUnknown* object, int index) {
-    void* const* table = *reinterpret_cast<void* const* const*>(object);
-    return reinterpret_cast<Fn>(table[index]);
-}
 
 // An event's positional arguments in the order the event declares them. Invoke receives them
 // last first (rgvarg[0] is the last argument).
