@@ -6,8 +6,6 @@
 #include "platform/win32/OleAutomation_win.h"
 #include "resources/MainFormLayout.h"
 
-#include <exception>
-
 namespace malvesta::win {
 
 namespace {
@@ -192,10 +190,8 @@ TShockwaveFlash* TMainWindow::Flash() const {
 template <class Handler> void TMainWindow::Guarded(Handler&& handler) noexcept {
     try {
         handler();
-    } catch (const std::exception& e) {
-        FErrors.ShowStandardError(StandardErrorText(e.what()));
     } catch (...) {
-        FErrors.ShowStandardError(StandardErrorText("Unknown exception"));
+        ReportCurrentException(FErrors);
     }
 }
 
@@ -267,10 +263,8 @@ LRESULT CALLBACK TMainWindow::WindowProc(HWND window, UINT message, WPARAM wPara
     try {
         result = self->HandleMessage(message, wParam, lParam);
         handled = true;
-    } catch (const std::exception& e) {
-        self->FErrors.ShowStandardError(StandardErrorText(e.what()));
     } catch (...) {
-        self->FErrors.ShowStandardError(StandardErrorText("Unknown exception"));
+        ReportCurrentException(self->FErrors);
     }
     if (message == WM_NCDESTROY) {
         // The system has destroyed the window and its children: nothing is left to destroy.

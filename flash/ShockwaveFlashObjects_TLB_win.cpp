@@ -7,7 +7,6 @@
 #include <ocidl.h>
 #include <olectl.h>
 
-#include <exception>
 #include <string>
 #include <utility>
 
@@ -31,16 +30,6 @@ SIZEL HimetricSize(const RECT& r) {
         ::ReleaseDC(nullptr, screen);
     }
     return {::MulDiv(r.right - r.left, 2540, dpiX), ::MulDiv(r.bottom - r.top, 2540, dpiY)};
-}
-
-void ReportFailure(IErrorReporter& errors) noexcept {
-    try {
-        throw;
-    } catch (const std::exception& e) {
-        errors.ShowStandardError(StandardErrorText(e.what()));
-    } catch (...) {
-        errors.ShowStandardError(StandardErrorText("Unknown exception"));
-    }
 }
 
 // COM objects are destroyed by their own Release, never through an interface pointer.
@@ -342,7 +331,7 @@ public:
             handler(*command, *args);
         } catch (...) {
             if (errors)
-                ReportFailure(*errors);
+                ReportCurrentException(*errors);
         }
         return S_OK;
     }
