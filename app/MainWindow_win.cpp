@@ -183,8 +183,13 @@ void TMainWindow::FocusChild(HWND child) {
         ::SetFocus(child);
 }
 
-TShockwaveFlash* TMainWindow::Flash() const {
-    return FForm ? dynamic_cast<TShockwaveFlash*>(FForm->Flash()) : nullptr;
+void TMainWindow::SetFlash(TShockwaveFlash& flash) noexcept {
+    FFlash = &flash;
+    FFlashControl = &flash;
+}
+
+TShockwaveFlash* TMainWindow::Flash() const noexcept {
+    return FForm && FFlashControl && FForm->Flash() == FFlashControl ? FFlash : nullptr;
 }
 
 template <class Handler> void TMainWindow::Guarded(Handler&& handler) noexcept {

@@ -39,6 +39,11 @@ public:
     // The form whose handlers the window's messages run; nullptr detaches it.
     void SetForm(TMainForm* form) noexcept { FForm = form; }
     void SetReleaseQueue(TReleaseQueue* releases) noexcept { FReleases = releases; }
+    // The player control the factory made for the form; the window reaches its Win32 side
+    // (activation, keyboard, size, frame activation) while the form holds it.
+    void SetFlash(TShockwaveFlash& flash) noexcept;
+    // That control, or nullptr when none was made or the form has released it.
+    TShockwaveFlash* Flash() const noexcept;
     bool HasInstallPanel() const noexcept { return static_cast<bool>(FPanel); }
     bool KeyPreview() const noexcept { return FKeyPreview; }
     bool DoubleBuffered() const noexcept { return FDoubleBuffered; }
@@ -79,7 +84,6 @@ private:
     LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
     void CreateInstallPanel();
     void PaintLabel(HDC dc) const;
-    TShockwaveFlash* Flash() const;
     // Filters one queued message before it is dispatched; true when it was consumed.
     bool PreTranslate(MSG& message);
     template <class Handler> void Guarded(Handler&& handler) noexcept;
@@ -89,6 +93,9 @@ private:
     TCloseGate& FCloseGate;
     TMainForm* FForm = nullptr;
     TReleaseQueue* FReleases = nullptr;
+    // The control the factory made, and the same control as the form holds it.
+    TShockwaveFlash* FFlash = nullptr;
+    const IFlashControl* FFlashControl = nullptr;
     TUniqueIcon FIcon; // the form's, in its class
     TUniqueIcon FSmallIcon;
     TUniqueWindow FWindow;

@@ -62,7 +62,8 @@ int RunPlayer(HINSTANCE instance, int showCommand) {
     TResourcesWin resources(instance);
     const std::unique_ptr<ICodePage> codePage = MakeSystemCodePage();
     const std::unique_ptr<IFileSystem> files = MakeSystemFileSystem();
-    TFlashFactory factory(window.Handle(), errors, releases, &closeGate);
+    TFlashFactory factory(window.Handle(), errors, releases, &closeGate,
+                          [&window](TShockwaveFlashEx& flash) { window.SetFlash(flash); });
 
     TPlatform platform{.window = window,
                        .screen = screen,
@@ -85,7 +86,7 @@ int RunPlayer(HINSTANCE instance, int showCommand) {
     // The first show. A control that exists but cannot be activated inside the window is
     // fatal: nothing guards this step.
     window.Show(showCommand);
-    if (auto* flash = dynamic_cast<TShockwaveFlash*>(form.Flash())) {
+    if (TShockwaveFlash* flash = window.Flash()) {
         try {
             flash->Activate();
         } catch (const EOleError& e) {
