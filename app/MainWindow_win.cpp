@@ -402,8 +402,7 @@ void TMainWindow::SetCaption(const std::string& caption) {
 }
 
 void TMainWindow::SetColor(TColor color) {
-    FPaintColor = ResolvedColor(color);
-    FBrush.reset(::CreateSolidBrush(FPaintColor));
+    FBrush.reset(::CreateSolidBrush(ResolvedColor(color)));
     if (FWindow)
         ::InvalidateRect(FWindow.get(), nullptr, TRUE);
 }

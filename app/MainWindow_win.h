@@ -44,11 +44,6 @@ public:
     void SetFlash(TShockwaveFlash& flash) noexcept;
     // That control, or nullptr when none was made or the form has released it.
     TShockwaveFlash* Flash() const noexcept;
-    bool HasInstallPanel() const noexcept { return static_cast<bool>(FPanel); }
-    bool KeyPreview() const noexcept { return FKeyPreview; }
-    bool DoubleBuffered() const noexcept { return FDoubleBuffered; }
-    // The colour the client area is painted with, as 0x00BBGGRR.
-    COLORREF PaintColor() const noexcept { return FPaintColor; }
 
     // The install panel with its label and buttons belongs to the window until the player
     // control exists. Since nothing of the window is seen before its first show, the panel is
@@ -66,7 +61,8 @@ public:
     void SetCaption(const std::string& caption) override;
     void SetColor(TColor color) override;
     void FreeInstallPanel() override;
-    void SetDoubleBuffered(bool on) override { FDoubleBuffered = on; }
+    // The client area is painted in one fill and the control draws its own window.
+    void SetDoubleBuffered(bool) override {}
     void SetKeyPreview(bool on) override { FKeyPreview = on; }
     void SetBorderStyle(BorderStyle style) override;
     void SetBounds(Point topLeft, Size outer) override;
@@ -102,7 +98,6 @@ private:
     TInstallPanelPartsAhead FPanelParts;
     TUniqueFont FFont;
     TUniqueBrush FBrush;
-    COLORREF FPaintColor = 0;
     TUniqueWindow FPanel;
     std::wstring FLabelCaption; // Label1, drawn by the panel
     RECT FLabelBounds{0, 0, 0, 0};
@@ -111,7 +106,6 @@ private:
     HWND FFocus = nullptr; // the child that gets the focus when the window is activated
     bool FPanelFreed = false;
     bool FKeyPreview = false;
-    bool FDoubleBuffered = false;
 };
 
 } // namespace malvesta::win

@@ -73,7 +73,6 @@ public:
     }
     void SetInPlaceObject(TComPtr<IOleInPlaceObject> object) { FInPlaceObject = std::move(object); }
     IOleInPlaceActiveObject* ActiveObject() const noexcept { return FActiveObject.get(); }
-    bool InPlaceActive() const noexcept { return FInPlaceActive; }
 
     // IUnknown
     STDMETHODIMP QueryInterface(REFIID iid, void** out) override {
@@ -130,10 +129,7 @@ public:
 
     // IOleInPlaceSite
     STDMETHODIMP CanInPlaceActivate() override { return S_OK; }
-    STDMETHODIMP OnInPlaceActivate() override {
-        FInPlaceActive = true;
-        return S_OK;
-    }
+    STDMETHODIMP OnInPlaceActivate() override { return S_OK; }
     STDMETHODIMP OnUIActivate() override { return S_OK; }
     STDMETHODIMP GetWindowContext(IOleInPlaceFrame** frame, IOleInPlaceUIWindow** document,
                                   LPRECT position, LPRECT clip,
@@ -154,7 +150,6 @@ public:
     STDMETHODIMP Scroll(SIZE) override { return E_NOTIMPL; }
     STDMETHODIMP OnUIDeactivate(BOOL) override { return S_OK; }
     STDMETHODIMP OnInPlaceDeactivate() override {
-        FInPlaceActive = false;
         FActiveObject.reset();
         return S_OK;
     }
@@ -267,7 +262,6 @@ private:
 
     LONG FRefs = 1;
     HWND FWindow;
-    bool FInPlaceActive = false;
     TComPtr<IOleInPlaceActiveObject> FActiveObject;
     TComPtr<IOleInPlaceObject> FInPlaceObject;
 };

@@ -28,7 +28,6 @@ class TDialogsGtk final : public IDialogs {
 public:
     // Dialogs are modal over this window (while it exists).
     explicit TDialogsGtk(GtkWindow* owner) : FOwner(owner) {}
-    void SetOwner(GtkWindow* owner) { FOwner = owner; }
     std::optional<std::string> ExecuteSave(const SaveDialogRequest& request) override;
     void ShowMessage(const std::string& text, const std::string& caption,
                      MessageIcon icon) override;
