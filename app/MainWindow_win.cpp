@@ -3,7 +3,7 @@
 #include "flash/ShockwaveFlashObjects_TLB_win.h"
 #include "platform/ErrorReport.h"
 #include "platform/win32/AnsiText_win.h"
-#include "platform/win32/OleAutomation_win.h"
+#include "platform/win32/Errors_win.h"
 #include "resources/MainFormLayout.h"
 
 namespace malvesta::win {

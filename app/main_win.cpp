@@ -7,8 +7,13 @@
 #include "flash/ShockwaveEx_win.h"
 #include "platform/CodePage.h"
 #include "platform/FileSystem.h"
-#include "platform/win32/Front_win.h"
-#include "platform/win32/OleAutomation_win.h"
+#include "platform/win32/Dialogs_win.h"
+#include "platform/win32/ErrorReports_win.h"
+#include "platform/win32/Errors_win.h"
+#include "platform/win32/ExecutablePath_win.h"
+#include "platform/win32/Resources_win.h"
+#include "platform/win32/Screen_win.h"
+#include "platform/win32/Shell_win.h"
 
 #include <windows.h>
 

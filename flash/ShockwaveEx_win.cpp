@@ -1,7 +1,7 @@
 #include "flash/ShockwaveEx_win.h"
 
 #include "platform/ErrorReport.h"
-#include "platform/win32/OleAutomation_win.h"
+#include "platform/win32/Errors_win.h"
 
 namespace malvesta::win {
 
