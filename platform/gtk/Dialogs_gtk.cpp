@@ -1,7 +1,7 @@
-#include "platform/ErrorReport.h"
+#include "platform/gtk/Dialogs_gtk.h"
+
 #include "platform/gtk/GtkOwners_gtk.h"
-#include "platform/gtk/Platform_gtk.h"
-#include "resources/MainFormLayout.h"
+#include "platform/gtk/Text_gtk.h"
 
 #include <vector>
 
@@ -76,18 +76,6 @@ void TDialogsGtk::ShowMessage(const std::string& text, const std::string& captio
     DialogOwner owner{widget};
     gtk_window_set_title(GTK_WINDOW(widget), ToUtf8(caption).c_str());
     gtk_dialog_run(GTK_DIALOG(widget));
-}
-
-void TErrorReporterGtk::ShowStandardError(const std::string& text) {
-    FDialogs.ShowMessage(text, kApplicationTitle, MessageIcon::Stop);
-}
-
-std::string TResourcesGtk::LoadText(StringId id) const {
-    switch (id) {
-    case StringId::CannotSaveResult:
-        return layout::kCannotSaveResult;
-    }
-    return {};
 }
 
 } // namespace malvesta::gtk
