@@ -1,5 +1,6 @@
 #include "flash/ShockwaveFlashObjects_TLB_win.h"
 
+#include "base/ScopeExit.h"
 #include "platform/ErrorReport.h"
 #include "platform/win32/Handle_win.h"
 #include "platform/win32/OleAutomation_win.h"
@@ -318,10 +319,7 @@ public:
                 return DISP_E_TYPEMISMATCH;
             IFlashControl::FSCommandHandler handler = FHandler;
             ++FDepth;
-            struct Leave {
-                int& depth;
-                ~Leave() { --depth; }
-            } leave{FDepth};
+            const TScopeExit leave([this] { --FDepth; });
             handler(*command, *args);
         } catch (...) {
             if (errors)
