@@ -360,13 +360,11 @@ LRESULT CALLBACK TMainWindow::PanelProc(HWND window, UINT message, WPARAM wParam
         // The buttons' clicks are the form's events.
         return ::SendMessageW(::GetParent(window), message, wParam, lParam);
     case WM_PAINT: {
-        PAINTSTRUCT paint;
-        if (HDC dc = ::BeginPaint(window, &paint)) {
+        const TPaintDC paint(window);
+        if (paint.get())
             if (auto* self = reinterpret_cast<const TMainWindow*>(
                     ::GetWindowLongPtrW(window, GWLP_USERDATA)))
-                self->PaintLabel(dc);
-            ::EndPaint(window, &paint);
-        }
+                self->PaintLabel(paint.get());
         return 0;
     }
     default:
@@ -379,13 +377,12 @@ void TMainWindow::PaintLabel(HDC dc) const {
     if (!::RectVisible(dc, &FLabelBounds)) // empty until the panel is made
         return;
     const HGDIOBJ font = FFont ? FFont.get() : ::GetStockObject(SYSTEM_FONT);
-    const HGDIOBJ old = ::SelectObject(dc, font);
+    const TObjectSelection selected(dc, font);
     ::SetBkMode(dc, TRANSPARENT);
     ::SetTextColor(dc, ::GetSysColor(COLOR_BTNTEXT));
     RECT bounds = FLabelBounds;
     ::DrawTextW(dc, FLabelCaption.c_str(), static_cast<int>(FLabelCaption.size()), &bounds,
                 DT_LEFT | DT_SINGLELINE | DT_NOCLIP);
-    ::SelectObject(dc, old);
 }
 
 std::string TMainWindow::Caption() const {

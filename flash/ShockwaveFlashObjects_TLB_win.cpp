@@ -25,10 +25,9 @@ RECT ClientRect(HWND window) {
 // A rectangle's size in the HIMETRIC units (0.01 mm) that IOleObject::SetExtent takes.
 SIZEL HimetricSize(const RECT& r) {
     int dpiX = 96, dpiY = 96;
-    if (const HDC screen = ::GetDC(nullptr)) {
-        dpiX = ::GetDeviceCaps(screen, LOGPIXELSX);
-        dpiY = ::GetDeviceCaps(screen, LOGPIXELSY);
-        ::ReleaseDC(nullptr, screen);
+    if (const TUniqueScreenDC screen{::GetDC(nullptr)}) {
+        dpiX = ::GetDeviceCaps(screen.get(), LOGPIXELSX);
+        dpiY = ::GetDeviceCaps(screen.get(), LOGPIXELSY);
     }
     return {::MulDiv(r.right - r.left, 2540, dpiX), ::MulDiv(r.bottom - r.top, 2540, dpiY)};
 }
@@ -205,11 +204,11 @@ public:
     STDMETHODIMP TransformCoords(POINTL* himetric, POINTF* container, DWORD flags) override {
         if (!himetric || !container)
             return E_POINTER;
-        const HDC screen = ::GetDC(nullptr);
-        const int dpiX = screen ? ::GetDeviceCaps(screen, LOGPIXELSX) : 96;
-        const int dpiY = screen ? ::GetDeviceCaps(screen, LOGPIXELSY) : 96;
-        if (screen)
-            ::ReleaseDC(nullptr, screen);
+        int dpiX = 96, dpiY = 96;
+        if (const TUniqueScreenDC screen{::GetDC(nullptr)}) {
+            dpiX = ::GetDeviceCaps(screen.get(), LOGPIXELSX);
+            dpiY = ::GetDeviceCaps(screen.get(), LOGPIXELSY);
+        }
         if (flags & XFORMCOORDS_HIMETRICTOCONTAINER) {
             container->x = static_cast<float>(himetric->x) * static_cast<float>(dpiX) / 2540.0f;
             container->y = static_cast<float>(himetric->y) * static_cast<float>(dpiY) / 2540.0f;
