@@ -54,11 +54,17 @@ void BM_FromWide(benchmark::State& state, const char* codePage, Text kind) {
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
 }
 
-BENCHMARK_CAPTURE(BM_FromWide, Cp1252Ascii, "WINDOWS-1252", Text::Ascii)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_FromWide, Cp1252Mapped, "WINDOWS-1252", Text::Latin)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_FromWide, Cp1252Unmappable, "WINDOWS-1252", Text::Cjk)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_FromWide, Cp1252UnmappableMixed, "WINDOWS-1252", Text::Mixed)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_FromWide, ShiftJisAscii, "SHIFT_JIS", Text::Ascii)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_FromWide, ShiftJisMapped, "SHIFT_JIS", Text::Cjk)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_FromWide, Cp1252Ascii, "WINDOWS-1252", Text::Ascii)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_FromWide, Cp1252Mapped, "WINDOWS-1252", Text::Latin)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_FromWide, Cp1252Unmappable, "WINDOWS-1252", Text::Cjk)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_FromWide, Cp1252UnmappableMixed, "WINDOWS-1252", Text::Mixed)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_FromWide, ShiftJisAscii, "SHIFT_JIS", Text::Ascii)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_FromWide, ShiftJisMapped, "SHIFT_JIS", Text::Cjk)
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace

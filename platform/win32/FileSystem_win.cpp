@@ -353,11 +353,17 @@ public:
             return false;
         std::wstring target = FullPath(Widen(path));
         DWORD attributes = ::GetFileAttributesW(LongPath(target).c_str());
-        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
-            // A link is saved through: the file it names is replaced, in its own folder.
-            if (!FollowLink(target, target))
+        if (attributes != INVALID_FILE_ATTRIBUTES) {
+            // A link is saved through: the file it names is replaced, in its own folder. The
+            // system's final path finds it whatever kind of link it is (under Wine a Unix
+            // symbolic link looks like a plain file); a link that leads nowhere is refused.
+            std::wstring final;
+            if (FollowLink(target, final)) {
+                target = final;
+                attributes = ::GetFileAttributesW(LongPath(target).c_str());
+            } else if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) {
                 return false;
-            attributes = ::GetFileAttributesW(LongPath(target).c_str());
+            }
         }
         const std::size_t slash = target.find_last_of(L"\\/");
         if (target.empty() || slash == std::wstring::npos || slash + 1 == target.size())

@@ -443,6 +443,29 @@ TEST_F(Files, SavingThroughASymbolicLinkReplacesItsTarget) {
 }
 #endif
 
+#ifdef _WIN32
+// Under Wine, what a package unpacked on Linux can hold and Windows code cannot make (reading
+// one must neither hang nor run out of memory, saving through the link writes its target): the
+// ctest "unit-unix-files" (tests/unit/run-with-unix-files.sh) makes them and names their
+// folder in MALVESTA_UNIX_FIXTURES; it checks afterwards that the link is still a link.
+TEST_F(Files, UnixSpecialFilesAndLinksUnderWine) {
+    const char* fixtures = std::getenv("MALVESTA_UNIX_FIXTURES");
+    if (fixtures == nullptr)
+        GTEST_SKIP() << "needs Unix files made for it (MALVESTA_UNIX_FIXTURES)";
+    const std::string folder = std::string(fixtures) + "\\";
+    for (const char* name : {"fifo.xml", "zero.xml"}) {
+        EXPECT_FALSE(files_->FileExists(folder + name)) << name; // Wine shows no file there
+        EXPECT_EQ(OpenErrorOf(folder + name),
+                  "Cannot open file \"" + folder + name + "\". Not a regular file")
+            << name;
+    }
+    ASSERT_TRUE(files_->WriteFileAtomic(folder + "link.qresult", "new"));
+    EXPECT_EQ(Read(folder + "real\\r.qresult"), "new");
+    EXPECT_TRUE(TempNamesIn(fs::path(folder)).empty());
+    EXPECT_TRUE(TempNamesIn(fs::path(folder + "real")).empty());
+}
+#endif
+
 // Write rights bind every user but root (who may write any file), so in CI, which runs as root,
 // the ctest "unit-rights" runs this suite again as an unprivileged user
 // (tests/unit/run-unprivileged.sh); it sets MALVESTA_RIGHTS_ENFORCED, and a run under root
