@@ -134,37 +134,53 @@ public:
 
     std::string FromWide(std::u16string_view text) const override {
         std::string out;
-        out.reserve(text.size());
         TNarrowing narrowing(*this);
         std::size_t unit = 0;
         if (!narrowing.StartsWithoutHeader())
             return FromWideInPieces(text, unit, out);
         // Each character is converted once, alone, and its bytes (mapped, best fit or default
         // alike) are reused wherever it comes again: a text full of characters the code page
-        // lacks converts as fast as one it maps.
+        // lacks converts as fast as one it maps. The bytes go straight into out, which grows
+        // as needed and is cut to size at the end.
+        out.resize(text.size() + 16);
+        std::size_t used = 0;
         while (unit < text.size()) {
+            if (out.size() - used < 4)
+                out.resize(out.size() + out.size() / 2 + 16);
             const char16_t c = text[unit];
+            const std::string* bytes = nullptr;
             if (IsHighSurrogate(c) && unit + 1 < text.size() && IsLowSurrogate(text[unit + 1])) {
-                const std::string* bytes = narrowing.Pair(text.substr(unit, 2));
-                if (bytes == nullptr)
+                bytes = narrowing.Pair(text.substr(unit, 2));
+                if (bytes == nullptr) {
+                    out.resize(used);
                     return FromWideInPieces(text, unit, out);
-                out += *bytes;
+                }
                 unit += 2;
-                continue;
-            }
-            const std::uint32_t entry = narrowing.Unit(c);
-            if (entry == TNarrowing::kShifting)
-                return FromWideInPieces(text, unit, out);
-            if (entry == TNarrowing::kLong) {
-                out += *narrowing.LongUnit(c);
             } else {
-                const unsigned length = entry >> 24;
-                out += static_cast<char>(entry & 0xFF);
-                for (unsigned i = 1; i < length; ++i)
-                    out += static_cast<char>((entry >> (8 * i)) & 0xFF);
+                const std::uint32_t entry = narrowing.Unit(c);
+                if (entry == TNarrowing::kShifting) {
+                    out.resize(used);
+                    return FromWideInPieces(text, unit, out);
+                }
+                ++unit;
+                if (entry == TNarrowing::kLong) {
+                    bytes = narrowing.LongUnit(c);
+                } else {
+                    // Up to three bytes, low byte first; writing all three is harmless, as
+                    // at least four bytes are free.
+                    out[used] = static_cast<char>(entry & 0xFF);
+                    out[used + 1] = static_cast<char>((entry >> 8) & 0xFF);
+                    out[used + 2] = static_cast<char>((entry >> 16) & 0xFF);
+                    used += entry >> 24;
+                    continue;
+                }
             }
-            ++unit;
+            if (out.size() - used < bytes->size() + 4)
+                out.resize(used + bytes->size() + out.size() / 2 + 16);
+            std::memcpy(out.data() + used, bytes->data(), bytes->size());
+            used += bytes->size();
         }
+        out.resize(used);
         return out;
     }
 
