@@ -71,16 +71,18 @@ struct Avm1Case {
 TEST(SwfScanTest, Avm1Commands) {
     const Avm1Case cases[] = {
         {"getURL with both strings", GetUrl("FSCommand:save", "abc"), {"save|abc"}},
-        {"pushes then getURL2", PushStrings({"FSCommand:action", "0:a.swf"}) + kGetUrl2,
+        {"pushes then getURL2",
+         PushStrings({"FSCommand:action", "0:a.swf"}) + kGetUrl2,
          {"action|0:a.swf"}},
         {"two pushes then getURL2",
-         PushStrings({"FSCommand:action"}) + PushStrings({"3"}) + kGetUrl2, {"action|3"}},
+         PushStrings({"FSCommand:action"}) + PushStrings({"3"}) + kGetUrl2,
+         {"action|3"}},
         {"constant pool entries pushed",
          Pool({"x", "FSCommand:save", "done"}) + Record(0x96, "\x08\x01\x08\x02") + kGetUrl2,
          {"save|done"}},
         {"a 16-bit pool index",
-         Pool({"FSCommand:quit", "true"}) + Record(0x96, std::string("\x09\x00\x00\x09\x01\x00", 6)) +
-             kGetUrl2,
+         Pool({"FSCommand:quit", "true"}) +
+             Record(0x96, std::string("\x09\x00\x00\x09\x01\x00", 6)) + kGetUrl2,
          {"quit|true"}},
         {"arguments built at run time",
          PushStrings({"FSCommand:save", "x=", "v"}) + kGetVariable + kAdd + kGetUrl2,
@@ -92,12 +94,14 @@ TEST(SwfScanTest, Avm1Commands) {
         {"a web address is no command", GetUrl("http://x.test/", "_blank"), {}},
         {"a pool entry never pushed", Pool({"FSCommand:exec", "calc"}), {"exec|?"}},
         {"the same command twice is listed once",
-         GetUrl("FSCommand:save", "a") + GetUrl("FSCommand:save", "a"), {"save|a"}},
+         GetUrl("FSCommand:save", "a") + GetUrl("FSCommand:save", "a"),
+         {"save|a"}},
         {"a non-string push is no address",
          Record(0x96, std::string("\x07\x01\x00\x00\x00", 5)) + PushStrings({"x"}) + kGetUrl2,
          {}},
         {"scanning stops at the end action",
-         std::string(1, '\0') + GetUrl("FSCommand:quit", ""), {}},
+         std::string(1, '\0') + GetUrl("FSCommand:quit", ""),
+         {}},
         {"a record longer than the block keeps what came before",
          GetUrl("FSCommand:save", "a") + std::string("\x83\x40\x00", 3) + "FSCommand:quit",
          {"save|a"},
@@ -115,22 +119,21 @@ TEST(SwfScanTest, Avm1Commands) {
 // A minimal ABC file: the strings, one package namespace "flash.system", the multinames
 // "fscommand" (1) and "trace" (2), one method whose body is `code`, and one script.
 std::string Abc(const std::string& code, bool methodNamedFsCommand = false) {
-    const std::vector<std::string> strings = {"flash.system", "fscommand", "trace", "save",
-                                              "x",            "quit",      "action", "3", "a",
-                                              "b"};
+    const std::vector<std::string> strings = {"flash.system", "fscommand", "trace", "save", "x",
+                                              "quit",         "action",    "3",     "a",    "b"};
     std::string abc = U16(16) + U16(46);
     abc += std::string(3, '\0'); // no ints, uints, doubles
     abc += static_cast<char>(strings.size() + 1);
     for (const std::string& s : strings)
         abc += static_cast<char>(s.size()) + s;
     abc += "\x02\x16\x01";                 // namespaces: package "flash.system"
-    abc += std::string("\x00", 1);          // no namespace sets
+    abc += std::string("\x00", 1);         // no namespace sets
     abc += "\x03\x07\x01\x02\x07\x01\x03"; // multinames: QName(ns 1, "fscommand"), ("trace")
     // One method: no parameters, any return type, named "fscommand" when asked, no flags.
     abc += std::string("\x01\x00\x00", 3) + (methodNamedFsCommand ? "\x02" : std::string(1, '\0')) +
            std::string(1, '\0');
-    abc += std::string("\x00\x00", 2);          // no metadata, no classes
-    abc += std::string("\x01\x00\x00", 3);      // one script: method 0, no traits
+    abc += std::string("\x00\x00", 2);                 // no metadata, no classes
+    abc += std::string("\x01\x00\x00", 3);             // one script: method 0, no traits
     abc += std::string("\x01\x00\x04\x02\x00\x01", 6); // one body: method 0, stack, locals, scopes
     abc += static_cast<char>(code.size()) + code;
     abc += std::string("\x00\x00", 2); // no exceptions, no traits
@@ -161,13 +164,15 @@ struct AbcCase {
 
 TEST(SwfScanTest, Avm2Commands) {
     const AbcCase cases[] = {
-        {"two constant strings", Abc(kFindFs + kSave + kX + CallPropVoid(1, 2) + kReturn),
+        {"two constant strings",
+         Abc(kFindFs + kSave + kX + CallPropVoid(1, 2) + kReturn),
          {"save|x"}},
         {"the command alone has empty arguments",
-         Abc(kFindFs + kQuit + CallPropVoid(1, 1) + kReturn), {"quit|"}},
-        {"a command from a variable", Abc(kFindFs + kGetLocal1 + kX + CallPropVoid(1, 2)),
-         {"?|?"}},
-        {"arguments from a variable", Abc(kFindFs + kSave + kGetLocal1 + CallPropVoid(1, 2)),
+         Abc(kFindFs + kQuit + CallPropVoid(1, 1) + kReturn),
+         {"quit|"}},
+        {"a command from a variable", Abc(kFindFs + kGetLocal1 + kX + CallPropVoid(1, 2)), {"?|?"}},
+        {"arguments from a variable",
+         Abc(kFindFs + kSave + kGetLocal1 + CallPropVoid(1, 2)),
          {"save|?"}},
         {"through getlex and call",
          Abc("\x60\x01\x20" + kAction + kThree + std::string("\x41\x02", 2) + "\x29" + kReturn),
@@ -175,17 +180,15 @@ TEST(SwfScanTest, Avm2Commands) {
         {"another function is no command", Abc(kFindFs + kSave + kX + CallPropVoid(2, 2)), {}},
         // if (v) a else b: the two branches meet with different strings.
         {"branches with different arguments",
-         Abc(kFindFs + kSave + kGetLocal1 + kIfTrue6 + kA + kJump2 + kB +
-             CallPropVoid(1, 2)),
+         Abc(kFindFs + kSave + kGetLocal1 + kIfTrue6 + kA + kJump2 + kB + CallPropVoid(1, 2)),
          {"save|?"}},
         {"branches with the same arguments",
-         Abc(kFindFs + kSave + kGetLocal1 + kIfTrue6 + kA + kJump2 + kA +
-             CallPropVoid(1, 2)),
+         Abc(kFindFs + kSave + kGetLocal1 + kIfTrue6 + kA + kJump2 + kA + CallPropVoid(1, 2)),
          {"save|a"}},
         {"a wrapper named fscommand passes its parameters on",
-         Abc(kFindFs + kGetLocal1 + kGetLocal1 + CallPropVoid(1, 2), true), {}},
-        {"an unknown instruction", Abc(kFindFs + kSave + kX + "\xff" + CallPropVoid(1, 2)), {},
-         1},
+         Abc(kFindFs + kGetLocal1 + kGetLocal1 + CallPropVoid(1, 2), true),
+         {}},
+        {"an unknown instruction", Abc(kFindFs + kSave + kX + "\xff" + CallPropVoid(1, 2)), {}, 1},
         {"a body that runs past the end", Abc(kFindFs + kSave).substr(0, 60), {}, 1},
     };
     for (const AbcCase& c : cases) {
