@@ -110,10 +110,10 @@ bool PathInside(const std::string& path, const std::string& folder, PathStyle st
     return true;
 }
 
-MovieCommandReport JudgeCommand(const swf::TMovieCommand& command, const PackagePaths& paths,
-                                PathStyle style, const IFileSystem& files,
-                                const ICodePage& codePage) {
-    MovieCommandReport r;
+TMovieCommandReport JudgeCommand(const swf::TMovieCommand& command, const PackagePaths& paths,
+                                 PathStyle style, const IFileSystem& files,
+                                 const ICodePage& codePage) {
+    TMovieCommandReport r;
     r.command = command;
     if (command.commandComputed) {
         r.effect = "unknown: the command is built at run time";
@@ -163,11 +163,11 @@ MovieCommandReport JudgeCommand(const swf::TMovieCommand& command, const Package
     return r;
 }
 
-std::optional<MovieReport> InspectMovie(const PackagePaths& paths, PathStyle style,
-                                        const IFileSystem& files, const ICodePage& codePage) {
+std::optional<TMovieReport> InspectMovie(const PackagePaths& paths, PathStyle style,
+                                         const IFileSystem& files, const ICodePage& codePage) {
     if (!files.FileExists(paths.movieFile))
         return std::nullopt;
-    MovieReport report;
+    TMovieReport report;
     report.path = paths.movieFile;
     std::string bytes;
     try {
@@ -182,7 +182,7 @@ std::optional<MovieReport> InspectMovie(const PackagePaths& paths, PathStyle sty
     return report;
 }
 
-std::string MovieFailure(const MovieReport& m) {
+std::string MovieFailure(const TMovieReport& m) {
     if (m.error)
         return SystemTextToUtf8(*m.error);
     if (m.info.check.fault == swf::TMovieFault::None)
@@ -190,10 +190,10 @@ std::string MovieFailure(const MovieReport& m) {
     return SystemTextToUtf8(m.path) + ": " + m.info.check.message;
 }
 
-std::string MovieJson(const std::optional<MovieReport>& movie) {
+std::string MovieJson(const std::optional<TMovieReport>& movie) {
     if (!movie)
         return "null";
-    const MovieReport& m = *movie;
+    const TMovieReport& m = *movie;
     const swf::TMovieInfo& i = m.info;
     std::ostringstream json;
     json << "{\"path\":" << JsonString(SystemTextToUtf8(m.path));
@@ -218,7 +218,7 @@ std::string MovieJson(const std::optional<MovieReport>& movie) {
          << ",\"metadata\":" << (i.metadataTag ? "true" : "false")
          << ",\"metadataFlag\":" << (i.metadataFlag ? "true" : "false") << ",\"commands\":[";
     for (std::size_t n = 0; n < m.commands.size(); ++n) {
-        const MovieCommandReport& c = m.commands[n];
+        const TMovieCommandReport& c = m.commands[n];
         json << (n ? "," : "") << "{\"command\":"
              << (c.command.commandComputed ? "null" : JsonString(MovieText8(c.command.command)))
              << ",\"computed\":" << (c.command.commandComputed ? "true" : "false")
@@ -239,13 +239,13 @@ std::string MovieJson(const std::optional<MovieReport>& movie) {
     return json.str();
 }
 
-std::string MovieText(const std::optional<MovieReport>& movie) {
+std::string MovieText(const std::optional<TMovieReport>& movie) {
     std::ostringstream text;
     if (!movie) {
         text << "Movie:             missing\n";
         return text.str();
     }
-    const MovieReport& m = *movie;
+    const TMovieReport& m = *movie;
     const swf::TMovieInfo& i = m.info;
     if (m.error) {
         text << "Movie:             cannot be read: " << SystemTextToUtf8(*m.error) << "\n";
@@ -275,7 +275,7 @@ std::string MovieText(const std::optional<MovieReport>& movie) {
         text << "FSCommands:        none found\n";
     else
         text << "FSCommands:\n";
-    for (const MovieCommandReport& c : m.commands) {
+    for (const TMovieCommandReport& c : m.commands) {
         text << "  " << CommandName(c.command) << " " << ArgsText(c.command) << " ["
              << c.command.where << "]: " << (c.handled ? "handled: " : "") << c.effect << "\n";
         if (c.movie) {

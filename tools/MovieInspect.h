@@ -14,7 +14,7 @@ namespace malvesta {
 class ICodePage;
 class IFileSystem;
 
-struct MovieCommandReport {
+struct TMovieCommandReport {
     swf::TMovieCommand command;
     bool handled = false; // "action" and "save", matched exactly as the players match them
     std::string effect;   // what the players do, in words
@@ -26,31 +26,31 @@ struct MovieCommandReport {
     bool movieInside = false;
 };
 
-struct MovieReport {
+struct TMovieReport {
     std::string path;                 // the movie file
     std::optional<std::string> error; // the file could not be read
     swf::TMovieInfo info;
-    std::vector<MovieCommandReport> commands;
+    std::vector<TMovieCommandReport> commands;
 
     // The file is unreadable, no movie, cut off or damaged.
     bool Failed() const { return error || info.check.fault != swf::TMovieFault::None; }
 };
 
 // Reads the movie file of a package; nullopt when there is no such file.
-std::optional<MovieReport> InspectMovie(const PackagePaths& paths, PathStyle style,
-                                        const IFileSystem& files, const ICodePage& codePage);
+std::optional<TMovieReport> InspectMovie(const PackagePaths& paths, PathStyle style,
+                                         const IFileSystem& files, const ICodePage& codePage);
 
 // What the players do with one command, and for "action" 0 the movie it names.
-MovieCommandReport JudgeCommand(const swf::TMovieCommand& command, const PackagePaths& paths,
-                                PathStyle style, const IFileSystem& files,
-                                const ICodePage& codePage);
+TMovieCommandReport JudgeCommand(const swf::TMovieCommand& command, const PackagePaths& paths,
+                                 PathStyle style, const IFileSystem& files,
+                                 const ICodePage& codePage);
 
 // Whether a path lies inside a folder once "." and ".." are resolved (by name only).
 bool PathInside(const std::string& path, const std::string& folder, PathStyle style);
 
-std::string MovieJson(const std::optional<MovieReport>& movie);
-std::string MovieText(const std::optional<MovieReport>& movie);
+std::string MovieJson(const std::optional<TMovieReport>& movie);
+std::string MovieText(const std::optional<TMovieReport>& movie);
 // The one-line failure for standard error, empty when the movie was read.
-std::string MovieFailure(const MovieReport& movie);
+std::string MovieFailure(const TMovieReport& movie);
 
 } // namespace malvesta

@@ -33,8 +33,8 @@ bool IsResultName(const std::string& name) {
     return true;
 }
 
-ResultRow RowOf(const std::string& path, const IFileSystem& files, const ICodePage& codePage) {
-    ResultRow row;
+TResultRow RowOf(const std::string& path, const IFileSystem& files, const ICodePage& codePage) {
+    TResultRow row;
     row.path = path;
     if (const auto stamp = StampOf(path)) {
         row.modified = stamp->modified;
@@ -52,9 +52,9 @@ ResultRow RowOf(const std::string& path, const IFileSystem& files, const ICodePa
 
 } // namespace
 
-std::vector<ResultRow> ResultRows(const std::vector<std::string>& arguments,
-                                  const IFileSystem& files, const ICodePage& codePage) {
-    std::vector<ResultRow> rows;
+std::vector<TResultRow> ResultRows(const std::vector<std::string>& arguments,
+                                   const IFileSystem& files, const ICodePage& codePage) {
+    std::vector<TResultRow> rows;
     for (const std::string& argument : arguments) {
         const auto stamp = StampOf(argument);
         if (!stamp || !stamp->directory) {
@@ -65,7 +65,7 @@ std::vector<ResultRow> ResultRows(const std::vector<std::string>& arguments,
         try {
             names = ListFolder(argument);
         } catch (const EFOpenError& error) {
-            ResultRow row;
+            TResultRow row;
             row.path = argument;
             row.error = SystemTextToUtf8(error.what());
             rows.push_back(row);
@@ -123,24 +123,24 @@ std::string CsvField(const std::string& text) {
     return out;
 }
 
-void WriteResultTable(const std::vector<ResultRow>& rows, TableFormat format, std::ostream& out) {
-    const auto modified = [](const ResultRow& r) {
+void WriteResultTable(const std::vector<TResultRow>& rows, TTableFormat format, std::ostream& out) {
+    const auto modified = [](const TResultRow& r) {
         return r.modified ? UtcTime(*r.modified) : std::string();
     };
-    const auto size = [](const ResultRow& r) {
+    const auto size = [](const TResultRow& r) {
         return r.size ? std::to_string(*r.size) : std::string();
     };
     switch (format) {
-    case TableFormat::Csv:
+    case TTableFormat::Csv:
         out << "path,modified,size,text,error\r\n";
-        for (const ResultRow& r : rows)
+        for (const TResultRow& r : rows)
             out << CsvField(SystemTextToUtf8(r.path)) << "," << modified(r) << "," << size(r) << ","
                 << CsvField(r.text.value_or("")) << "," << CsvField(r.error.value_or("")) << "\r\n";
         break;
-    case TableFormat::Json:
+    case TTableFormat::Json:
         out << "[";
         for (std::size_t i = 0; i < rows.size(); ++i) {
-            const ResultRow& r = rows[i];
+            const TResultRow& r = rows[i];
             out << (i ? ",\n" : "\n") << "{\"path\":" << JsonString(SystemTextToUtf8(r.path))
                 << ",\"modified\":" << (r.modified ? JsonString(modified(r)) : "null")
                 << ",\"size\":" << (r.size ? size(r) : "null")
@@ -149,8 +149,8 @@ void WriteResultTable(const std::vector<ResultRow>& rows, TableFormat format, st
         }
         out << (rows.empty() ? "]\n" : "\n]\n");
         break;
-    case TableFormat::Text:
-        for (const ResultRow& r : rows) {
+    case TTableFormat::Text:
+        for (const TResultRow& r : rows) {
             out << "== " << SystemTextToUtf8(r.path);
             if (r.modified || r.size)
                 out << " (" << (r.modified ? modified(r) : "time unknown") << ", "

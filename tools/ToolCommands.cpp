@@ -139,14 +139,14 @@ int ResultTableCommand(const std::vector<std::string>& args, std::ostream& out, 
         throw UsageError("result table needs at least one FILE or FOLDER");
     const auto codePage = ChooseCodePage(options.codePage);
     const auto files = MakeSystemFileSystem();
-    const std::vector<ResultRow> rows = ResultRows(options.positional, *files, *codePage);
+    const std::vector<TResultRow> rows = ResultRows(options.positional, *files, *codePage);
     WriteResultTable(rows,
-                     options.json  ? TableFormat::Json
-                     : options.csv ? TableFormat::Csv
-                                   : TableFormat::Text,
+                     options.json  ? TTableFormat::Json
+                     : options.csv ? TTableFormat::Csv
+                                   : TTableFormat::Text,
                      out);
     const auto failed = std::count_if(rows.begin(), rows.end(),
-                                      [](const ResultRow& r) { return r.error.has_value(); });
+                                      [](const TResultRow& r) { return r.error.has_value(); });
     if (failed == 0)
         return kExitOk;
     err << "malvesta-tool: " << failed << " of " << rows.size() << " result files failed\n";

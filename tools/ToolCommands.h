@@ -25,10 +25,10 @@ inline constexpr int kExitUsage = 2;
 struct InspectReport {
     PackagePaths paths;
     bool complete = false;
-    Settings settings;                // defaults unless the package is complete and loads
-    std::string caption;              // the caption the player ends up with, raw 8-bit bytes
-    std::optional<std::string> error; // the load failure's message
-    std::optional<MovieReport> movie; // the movie file as read, when there is one
+    Settings settings;                 // defaults unless the package is complete and loads
+    std::string caption;               // the caption the player ends up with, raw 8-bit bytes
+    std::optional<std::string> error;  // the load failure's message
+    std::optional<TMovieReport> movie; // the movie file as read, when there is one
 };
 
 InspectReport Inspect(std::string_view executablePath, PathStyle style, const IFileSystem& files,
