@@ -1,5 +1,6 @@
 // The Linux player: `malvesta PATH/Quiz1.exe` plays the quiz package of that executable path in
-// a GTK window, with Ruffle's web build in the player control's place.
+// a GTK window, with Ruffle's web build in the player control's place (from --engine-dir, or
+// the engine installed beside the program).
 
 #include "app/MainWindow_gtk.h"
 #include "app/PlayerArguments.h"
@@ -47,12 +48,16 @@ std::unique_ptr<ICodePage> LocaleCodePage() {
     }
 }
 
-int Run(const std::string& program, const std::string& argument) {
+int Run(const std::string& program, const PlayerArguments& arguments) {
+    const std::string& argument = arguments.package;
     std::unique_ptr<ICodePage> codePage = LocaleCodePage();
     std::unique_ptr<IFileSystem> files = MakeSystemFileSystem();
 
-    const std::string executablePath = PackageExecutablePath(argument, CurrentFolder(), *files);
-    const PackagePaths paths = DerivePackagePaths(executablePath, PathStyle::Posix);
+    const PackageArgument package = ResolvePackageArgument(argument, CurrentFolder(), *files);
+    const std::string& executablePath = package.executablePath;
+    const PackagePaths paths = package.loneMovie
+                                   ? LoneMoviePaths(executablePath, PathStyle::Posix)
+                                   : DerivePackagePaths(executablePath, PathStyle::Posix);
     const std::string missing = MissingPackageParts(paths, *files);
     if (!missing.empty()) {
         std::fprintf(stderr, "malvesta: %s is not a complete quiz package:\n%s", argument.c_str(),
@@ -69,7 +74,22 @@ int Run(const std::string& program, const std::string& argument) {
 
     // The engine first: its web process then starts while the window is made.
     gtk::RuffleHost host;
-    host.assetFolder = gtk::DefaultAssetFolder();
+    std::vector<std::string> restart{program};
+    if (arguments.engineDir.empty()) {
+        host.assetFolder = gtk::DefaultAssetFolder();
+    } else {
+        std::error_code ec;
+        host.assetFolder = std::filesystem::absolute(arguments.engineDir, ec);
+        if (ec)
+            host.assetFolder = arguments.engineDir;
+        restart.insert(restart.end(), {"--engine-dir", host.assetFolder.string()});
+    }
+    restart.insert(restart.end(), {"--", argument});
+    // Without its engine the window shows the install panel; the terminal learns where the
+    // engine was looked for.
+    if (!gtk::HasEngineAssets(host.assetFolder))
+        std::fprintf(stderr, "malvesta: the Ruffle engine's files are missing from %s\n",
+                     host.assetFolder.c_str());
     host.contentFolder = paths.contentFolder;
     host.codePage = codePage.get();
     host.openExternal = [](const std::string& uri) { gtk::OpenWithDefaultHandler(uri); };
@@ -81,14 +101,14 @@ int Run(const std::string& program, const std::string& argument) {
     flash.SetParent(window.Client());
     gtk::TDialogsGtk dialogs(window.Window());
     gtk::TErrorReporterGtk errors(dialogs);
-    gtk::TShellGtk shell(executablePath, program, argument);
+    gtk::TShellGtk shell(executablePath, std::move(restart));
     gtk::TResourcesGtk resources;
 
     TPlatform platform{window, screen, flash, *files, shell, dialogs, *codePage, resources,
                        executablePath, PathStyle::Posix, MALVESTA_DOWNLOAD_URL,
                        /*trustFolderSupported=*/false,
                        // The download page opens in the desktop's browser.
-                       /*browserProgram=*/""};
+                       /*browserProgram=*/"", package.loneMovie};
     {
         TMainForm form(std::move(platform), errors);
         window.Bind(form);
@@ -118,7 +138,7 @@ int main(int argc, char** argv) {
     case PlayerArguments::Kind::Run:
         break;
     }
-    const int status = Run(ProgramPath(program.c_str()), parsed.package);
+    const int status = Run(ProgramPath(program.c_str()), parsed);
     // Everything of ours is released and every result file closed by now. What is left are the
     // libraries' exit handlers, and WebKit's waits a third of a second for its helper
     // processes, which end by themselves once this process is gone.
