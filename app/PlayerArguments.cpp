@@ -57,7 +57,7 @@ std::string PlayerUsage(std::string_view program) {
            "PATH/QUIZ/standalone.xml, found from the quiz's executable path as its own\n"
            "player would (the executable file itself need not exist), from its content\n"
            "folder, or from its movie or settings file. A movie outside any quiz plays\n"
-           "with the default settings.\n\n"
+           "with the default settings, at its stage size.\n\n"
            "  --engine-dir DIR  take the Ruffle engine's files from DIR\n"
            "  -h, --help        show this help and exit\n";
 }

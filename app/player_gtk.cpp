@@ -4,11 +4,13 @@
 
 #include "app/MainWindow_gtk.h"
 #include "app/PlayerArguments.h"
+#include "app/StageSize.h"
 #include "app/UMain.h"
 #include "flash/Ruffle_gtk.h"
 #include "platform/CodePage.h"
 #include "platform/ErrorReport.h"
 #include "platform/FileSystem.h"
+#include "platform/gtk/GtkOwners_gtk.h"
 #include "platform/gtk/Platform_gtk.h"
 
 #include <gtk/gtk.h>
@@ -17,8 +19,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <langinfo.h>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -46,6 +50,31 @@ std::unique_ptr<ICodePage> LocaleCodePage() {
     } catch (const std::invalid_argument&) {
         return MakeCodePage("UTF-8");
     }
+}
+
+// The stage size a movie declares, from its first bytes: plain ("FWS") and zlib-compressed
+// ("CWS") movies; nothing for other movies or when it cannot be read.
+std::optional<Size> MovieStageSize(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::string head(64 * 1024, '\0');
+    in.read(head.data(), static_cast<std::streamsize>(head.size()));
+    head.resize(static_cast<std::size_t>(in.gcount()));
+    if (head.size() <= kSwfHeaderSize)
+        return std::nullopt;
+    const std::string_view body = std::string_view(head).substr(kSwfHeaderSize);
+    if (head.starts_with("FWS"))
+        return SwfStageSize(body);
+    if (!head.starts_with("CWS"))
+        return std::nullopt;
+    gtk::TUniqueObject<GZlibDecompressor> inflater(
+        g_zlib_decompressor_new(G_ZLIB_COMPRESSOR_FORMAT_ZLIB));
+    char inflated[64];
+    gsize read = 0;
+    gsize written = 0;
+    gtk::TUniqueError error;
+    g_converter_convert(G_CONVERTER(inflater.get()), body.data(), body.size(), inflated,
+                        sizeof inflated, G_CONVERTER_NO_FLAGS, &read, &written, error.put());
+    return SwfStageSize(std::string_view(inflated, written));
 }
 
 int Run(const std::string& program, const PlayerArguments& arguments) {
@@ -113,6 +142,11 @@ int Run(const std::string& program, const PlayerArguments& arguments) {
         TMainForm form(std::move(platform), errors);
         window.Bind(form);
         form.FormCreate();
+        // A movie on its own has no settings to size the window: where the settings' zero
+        // size would leave a one-pixel window, it takes the stage size the movie declares.
+        if (package.loneMovie && form.Flash() && !form.FullScreen())
+            if (const auto stage = MovieStageSize(executablePath))
+                window.SetClientSize(*stage);
         form.PlaceCentered();
         window.Show();
         gtk_main();

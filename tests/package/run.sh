@@ -102,6 +102,7 @@ pub=$work/pub
 mkdir -p "$pub" "$work/loose"
 cp -r "$build/samples/Quiz1" "$build/samples/Quiz1.exe" "$pub/"
 python3 "$here/../linux/avm1.py" "$work/loose/Intro.swf" close
+cp "$pub/Quiz1/Quiz1.swf" "$work/loose/Sample.swf" # zlib-compressed, an 800x600 stage
 
 start() { # start LOG PLAYER ARGS...: sets pid
     local log=$1
@@ -166,6 +167,12 @@ start lone "$player" "$work/loose/Intro.swf"
 check_that "a movie on its own plays (its close command ends the player)" wait_exit "$pid" 30
 wait "$pid"
 check "with exit status 0" 0 $?
+start sized "$player" "$work/loose/Sample.swf"
+win=$(find_window "$pid" "Malvesta" 30)
+size=$([ -n "$win" ] && xwininfo -id "$win" | awk '/Width:/ {w=$2} /Height:/ {h=$2} END {print w "x" h}')
+check "it has the default caption and the movie's stage size" 800x600 "$size"
+check_that "and plays the movie" drawn "$win" 100 250 f0f0f0 30
+stop "$pid"
 
 echo "== without its engine"
 mv "$engine" "$engine.away"
