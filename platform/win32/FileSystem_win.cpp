@@ -13,12 +13,7 @@ namespace malvesta {
 
 namespace {
 
-struct TLocalMemTraits {
-    using Type = HLOCAL;
-    static Type Invalid() noexcept { return nullptr; }
-    static void Close(Type p) noexcept { ::LocalFree(p); }
-};
-using TUniqueLocal = win::TUniqueAny<TLocalMemTraits>;
+using TUniqueLocal = win::TUniqueAny<HLOCAL, ::LocalFree>;
 
 std::wstring Widen(const std::string& text) {
     if (text.empty())
