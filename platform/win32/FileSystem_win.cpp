@@ -18,12 +18,7 @@ namespace {
 
 using TUniqueLocal = win::TUniqueAny<HLOCAL, ::LocalFree>;
 
-struct TFindTraits {
-    using Type = HANDLE;
-    static Type Invalid() noexcept { return INVALID_HANDLE_VALUE; }
-    static void Close(Type h) noexcept { ::FindClose(h); }
-};
-using TUniqueFind = win::TUniqueAny<TFindTraits>;
+using TUniqueFind = win::TUniqueAny<HANDLE, ::FindClose, -1>; // INVALID_HANDLE_VALUE holds nothing
 
 std::wstring Widen(const std::string& text) {
     if (text.empty())
