@@ -61,6 +61,14 @@ Exec=wine start /unix %f
 MimeType=application/x-ms-dos-executable;
 NoDisplay=true
 DESKTOP
+cat >"$work/home/.local/share/applications/files.desktop" <<DESKTOP
+[Desktop Entry]
+Type=Application
+Name=Files
+Exec=true %U
+MimeType=inode/directory;
+NoDisplay=true
+DESKTOP
 # What desktop-file-utils' trigger does on installing; GIO takes an application only when its
 # program is on the PATH.
 update-desktop-database "$share/applications"
@@ -72,6 +80,11 @@ check_re "Wine stays the default for executables" "Default application.*: wine-e
     "$(head -1 <<<"$exe_mime")"
 check_re "Malvesta is offered for them" "Registered applications:.*$app.desktop" \
     "$(tr '\n\t' '  ' <<<"$exe_mime" | sed 's/.*Registered/Registered/; s/Recommended.*//')"
+folder_mime=$(mime inode/directory)
+check_re "the file manager stays the default for folders" "Default application.*: files.desktop" \
+    "$(head -1 <<<"$folder_mime")"
+check_re "Malvesta is offered for them" "Registered applications:.*$app.desktop" \
+    "$(tr '\n\t' '  ' <<<"$folder_mime" | sed 's/.*Registered/Registered/; s/Recommended.*//')"
 check_re "Malvesta opens movies" "Default application.*: $app.desktop" \
     "$(mime application/x-shockwave-flash | head -1)"
 
