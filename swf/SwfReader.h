@@ -14,6 +14,7 @@ namespace malvesta::swf {
 
 enum class TMovieFault { None, NotAMovie, CutOff, BadStream };
 
+// The most a compressed movie is decompressed to; a larger one is not read.
 inline constexpr std::uint64_t kMaxMovie = 256u << 20;
 
 struct TMovieCheck {

@@ -49,12 +49,19 @@ std::string Pixels(std::int32_t low, std::int32_t high) {
     return Number((static_cast<double>(high) - static_cast<double>(low)) / 20.0);
 }
 
+// Appended piece by piece: GCC 12 warns falsely about "literal" + string at -O3.
+std::string Quoted(const std::string& text) {
+    std::string out(1, '"');
+    out.append(MovieText8(text)).append(1, '"');
+    return out;
+}
+
 std::string CommandName(const swf::TMovieCommand& c) {
-    return c.commandComputed ? "(computed)" : "\"" + MovieText8(c.command) + "\"";
+    return c.commandComputed ? "(computed)" : Quoted(c.command);
 }
 
 std::string ArgsText(const swf::TMovieCommand& c) {
-    return c.args ? "\"" + MovieText8(*c.args) + "\"" : "(computed)";
+    return c.args ? Quoted(*c.args) : "(computed)";
 }
 
 std::vector<std::string> Split(const std::string& path, PathStyle style) {
