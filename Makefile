@@ -7,9 +7,13 @@ export CTEST_PARALLEL_LEVEL := $(JOBS)
 
 all: build
 
+# The Windows player is built twice: windows-i686 (32-bit, the exe a publisher ships) and
+# windows (64-bit); both are tested.
+WINDOWS_PRESETS := windows-i686 windows
+
 build:
 	cmake --preset linux-debug >/dev/null && cmake --build --preset linux-debug -j$(JOBS)
-	cmake --preset windows >/dev/null && cmake --build --preset windows -j$(JOBS)
+	for p in $(WINDOWS_PRESETS); do cmake --preset $$p >/dev/null && cmake --build --preset $$p -j$(JOBS) || exit 1; done
 
 # The main job: play the sample quiz in the Linux player (Ruffle in a GTK window).
 demo:
@@ -19,8 +23,8 @@ demo:
 # The Windows player on the same sample package under Wine (needs an X display). Without Flash
 # Player's ActiveX control in the Wine prefix, the window shows its install panel.
 demo-wine:
-	cmake --preset windows >/dev/null && cmake --build --preset windows -j$(JOBS) --target sample-package
-	tools/wine-run.sh build/windows/samples/Quiz1.exe
+	cmake --preset windows-i686 >/dev/null && cmake --build --preset windows-i686 -j$(JOBS) --target sample-package
+	tools/wine-run.sh build/windows-i686/samples/Quiz1.exe
 
 # Inspect the sample package as the player would read it.
 inspect-demo:
@@ -40,11 +44,13 @@ check-asan:
 	ctest --preset linux-asan
 
 check-windows:
-	cmake --preset windows >/dev/null && cmake --build --preset windows -j$(JOBS)
-	ctest --preset windows
+	for p in $(WINDOWS_PRESETS); do \
+	    cmake --preset $$p >/dev/null && cmake --build --preset $$p -j$(JOBS) && ctest --preset $$p || exit 1; \
+	done
 
+# The scenarios of each build, each against the stand-in built for its bitness.
 check-wine-e2e: check-windows
-	tests/e2e/run.sh build/windows
+	for p in $(WINDOWS_PRESETS); do tests/e2e/run.sh build/$$p || exit 1; done
 
 check-linux-e2e: check-native
 	tests/linux/run.sh build/linux-debug

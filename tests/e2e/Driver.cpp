@@ -110,7 +110,7 @@ std::vector<HWND> Matching() {
         return out;
     }
     EnumWindows(
-        [](HWND h, LPARAM p) -> BOOL {
+        [](HWND h, LPARAM p) CALLBACK -> BOOL {
             if (Matches(h))
                 reinterpret_cast<std::vector<HWND>*>(p)->push_back(h);
             return TRUE;
@@ -755,7 +755,7 @@ int Bench() {
         DWORD start = GetTickCount();
         while (!search.found && GetTickCount() - start < 20000) {
             EnumWindows(
-                [](HWND h, LPARAM p) -> BOOL {
+                [](HWND h, LPARAM p) CALLBACK -> BOOL {
                     auto* s = reinterpret_cast<Search*>(p);
                     DWORD pid = 0;
                     GetWindowThreadProcessId(h, &pid);
