@@ -52,8 +52,7 @@ int RunPlayer(HINSTANCE instance, int showCommand) {
     // Holds the window's close while our dialogs and message boxes or the control's events run.
     TCloseGate closeGate;
     TErrorReporterWin errors(&closeGate);
-    // Without a registered player control the install panel stays.
-    TMainWindow window(instance, errors, closeGate, !IsShockwaveFlashRegistered());
+    TMainWindow window(instance, errors, closeGate);
     TReleaseQueue releases(window.Handle(), WM_MALVESTA_RELEASE);
     window.SetReleaseQueue(&releases);
     TScreenWin screen;

@@ -89,12 +89,6 @@ struct TWindowDCTraits {
     static void Close(Type h) noexcept { ::ReleaseDC(nullptr, h); }
 };
 
-struct TMemoryDCTraits {
-    using Type = HDC;
-    static Type Invalid() noexcept { return nullptr; }
-    static void Close(Type h) noexcept { ::DeleteDC(h); }
-};
-
 template <class T> struct TCoTaskMemTraits {
     using Type = T*;
     static Type Invalid() noexcept { return nullptr; }
@@ -107,10 +101,8 @@ using TUniqueRegKey = TUniqueAny<TRegKeyTraits>;
 using TUniqueWindow = TUniqueAny<TWindowTraits>;
 using TUniqueFont = TUniqueAny<TGdiObjectTraits<HFONT>>;
 using TUniqueBrush = TUniqueAny<TGdiObjectTraits<HBRUSH>>;
-using TUniqueBitmap = TUniqueAny<TGdiObjectTraits<HBITMAP>>;
 using TUniqueIcon = TUniqueAny<TIconTraits>;
 using TUniqueScreenDC = TUniqueAny<TWindowDCTraits>;
-using TUniqueMemoryDC = TUniqueAny<TMemoryDCTraits>; // made by CreateCompatibleDC
 template <class T> using TUniqueCoTaskMem = TUniqueAny<TCoTaskMemTraits<T>>;
 
 } // namespace malvesta::win
