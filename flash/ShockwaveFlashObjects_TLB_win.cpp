@@ -429,10 +429,23 @@ void TReleaseQueue::Flush() {
     pending.clear();
 }
 
-bool IsShockwaveFlashRegistered() {
+namespace {
+bool ClassKeyExists(const wchar_t* subkey, REGSAM view) {
     TUniqueRegKey key;
-    return ::RegOpenKeyExW(HKEY_CLASSES_ROOT, L"CLSID\\{D27CDB6E-AE6D-11CF-96B8-444553540000}", 0,
-                           KEY_QUERY_VALUE, key.put()) == ERROR_SUCCESS;
+    return ::RegOpenKeyExW(HKEY_CLASSES_ROOT, subkey, 0, KEY_QUERY_VALUE | view, key.put()) ==
+           ERROR_SUCCESS;
+}
+} // namespace
+
+bool IsShockwaveFlashRegistered() {
+    // As COM looks: an in-process server only in this process's own registry view (a 32-bit
+    // process's classes are the 32-bit ones), a local server in either, since it runs in a
+    // process of its own.
+    return ClassKeyExists(L"CLSID\\{D27CDB6E-AE6D-11CF-96B8-444553540000}\\InprocServer32", 0) ||
+           ClassKeyExists(L"CLSID\\{D27CDB6E-AE6D-11CF-96B8-444553540000}\\LocalServer32",
+                          KEY_WOW64_32KEY) ||
+           ClassKeyExists(L"CLSID\\{D27CDB6E-AE6D-11CF-96B8-444553540000}\\LocalServer32",
+                          KEY_WOW64_64KEY);
 }
 
 TComPtr<IOleObject> TShockwaveFlash::CreateControlObject() {

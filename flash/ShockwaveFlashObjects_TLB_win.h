@@ -21,8 +21,10 @@ extern const CLSID CLSID_ShockwaveFlash;     // {D27CDB6E-AE6D-11CF-96B8-4445535
 extern const IID IID_IShockwaveFlash;        // {D27CDB6C-AE6D-11CF-96B8-444553540000}
 extern const IID DIID_IShockwaveFlashEvents; // {D27CDB6D-AE6D-11CF-96B8-444553540000}
 
-// Whether the control's class is registered at all (per machine or per user). Without it
-// creating the control can only fail, and asking COM would also ask for a local server.
+// Whether COM could find a server of the control's class for this process: an in-process one
+// registered for its bitness, or a local one. Without one creating the control can only fail,
+// and asking COM would also ask the system's service for a local server (4-8 ms under Wine,
+// against 0.1 ms for this look-up).
 bool IsShockwaveFlashRegistered();
 
 inline constexpr DISPID kDispMovie = 102;

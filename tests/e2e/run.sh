@@ -317,6 +317,27 @@ scenario_control_registration_broken() {
     e2e_register
 }
 
+# Registered only for the other bitness (a 64-bit Windows with just the 32-bit control, for a
+# 64-bit player): this process cannot load that server, so the player shows the install panel.
+scenario_control_other_bitness() {
+    e2e_unregister
+    local other=32
+    [ "$E2E_BITS" = 32 ] && other=64
+    local key='HKLM\Software\Classes\CLSID\{D27CDB6E-AE6D-11CF-96B8-444553540000}'
+    timeout 30 "$WINE64" reg add "$key\InprocServer32" /ve /d 'C:\e2e\bin\standin_flash.dll' /f "/reg:$other" >/dev/null 2>&1
+    settings_xml "My quiz" 800 600 255 no no
+    MOVIE='#standin\n' package
+    start
+    main_window || { fail "no main window"; return; }
+    check "caption stays the form's" "Malvesta" "$(k title)"
+    check_re "install panel shown" 'text="Install Flash".*visible=1' \
+        "$(driver children --exe "$EXE" --not-class '#32770' | grep -F 'text="Install Flash"')"
+    check "no control was created" "" "$(grep -c . "$PKG/standin.log" | grep -v '^0$')"
+    stop_player
+    timeout 30 "$WINE64" reg delete "$key" /f "/reg:$other" >/dev/null 2>&1
+    e2e_register
+}
+
 scenario_complete_package() {
     settings_xml "My quiz" 800 600 255 no no
     MOVIE='#standin\n' package
@@ -954,7 +975,7 @@ scenario_restart() {
 
 # ---------------------------------------------------------------------------------------------
 
-ALL=(no_control_install_panel control_registration_broken complete_package oversized_window fullscreen incomplete_package
+ALL=(no_control_install_panel control_registration_broken control_other_bitness complete_package oversized_window fullscreen incomplete_package
     settings_fail_to_load settings_stop_early settings_values settings_without_caption
     start_maximised control_refuses_property control_fails_activation
     mouse_filter save_result close_during_save_dialog action_load_movie action_movie_refused action_open_target action_open_in_exe_folder
