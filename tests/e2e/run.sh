@@ -666,6 +666,26 @@ scenario_save_result() {
 # The user (or the system) asks the player to close while the save dialog is open, inside the
 # movie's "save" command: the player must end without crashing, the control released only after
 # the command's event has returned.
+# The current folder follows the save dialog: a relative target of a later "action" "1" is
+# looked for in the folder the result was saved to.
+scenario_save_then_open_relative() {
+    rm -rf "${DESKTOP:?}"/*
+    settings_xml "Saved" 640 480 16777215 no no
+    MOVIE='#standin\nfs\tsave\tdone\nfs\taction\t1|opener.exe\n'
+    package
+    mkdir -p "$PKG/cwd"
+    recorder_copy "$PKG/cwd/opener.exe"
+    recorder_copy "$DESKTOP/opener.exe"
+    start "$PKG/cwd"
+    main_window || { fail "no main window"; return; }
+    save_as "" save || return
+    check_re "opened from the folder saved to" "^exe=C:\\\\users\\\\[^\\\\]*\\\\Desktop\\\\opener.exe" \
+        "$(settle_re 5 show= recorder_log)"
+    check "result saved" "$(b64_cp1252 done | bytes)" "$(file_bytes "$DESKTOP/Quiz1_report.qresult")"
+    wait_exit 10
+    check "player exits" "0" "$RC"
+}
+
 scenario_close_during_save_dialog() {
     settings_xml "Closing" 640 480 16777215 no no
     MOVIE='#standin\nfs\tsave\tpending\n'
@@ -978,7 +998,7 @@ scenario_restart() {
 ALL=(no_control_install_panel control_registration_broken control_other_bitness complete_package oversized_window fullscreen incomplete_package
     settings_fail_to_load settings_stop_early settings_values settings_without_caption
     start_maximised control_refuses_property control_fails_activation
-    mouse_filter save_result close_during_save_dialog action_load_movie action_movie_refused action_open_target action_open_in_exe_folder
+    mouse_filter save_result save_then_open_relative close_during_save_dialog action_load_movie action_movie_refused action_open_target action_open_in_exe_folder
     action_close escape_from_full_screen escape_maximised escape_before_settings trust_registration
     trust_file_held_open install_flash restart)
 SELECTED=("$@")
