@@ -363,7 +363,7 @@ call Play"
     local mine standard
     mine=$(x_icon "My quiz")
     check "the icon's large and small images" "16x16 32x32" "$(x_icon_sizes "My quiz")"
-    (cd "$C/e2e/bin" && timeout 20 "$E2E_LOADER" 'C:\e2e\bin\e2e_bare_window.exe' >/dev/null 2>&1) &
+    (cd "$C/e2e/bin" && timeout 20 "$E2E_LOADER" 'C:\e2e\bin\e2e_bare_window.exe' --plain >/dev/null 2>&1) &
     local bare=$!
     driver find --title "Bare Window" --timeout 5000 >/dev/null
     standard=$(x_icon "Bare Window")
