@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Start-up time of the Windows player under Wine against yardsticks of our own that do the same
 # visible work with plain Win32, in one run with one prefix and one wineserver:
-#   bench/startup_wine.sh [BUILD_DIR] [MAX_ROUNDS] [PLAYER_EXE]
+#   [BENCH_WORK=DIR] bench/startup_wine.sh [BUILD_DIR] [MAX_ROUNDS] [PLAYER_EXE]
 # Timed span: start -> the window painted and the program idle for input, as the driver's bench
 # command defines it (tests/e2e/Driver.cpp), identically for every program. Two paths, each with
 # its yardstick built in the same tree (so of the same bitness):
@@ -21,7 +21,7 @@ MAX_ROUNDS=${2:-600}
 PLAYER_EXE=${3:-$BUILD/app/malvesta.exe}
 MIN_ROUNDS=${MIN_ROUNDS:-60}
 E2E_BUILD=$BUILD
-E2E_WORK="$BUILD/bench-wine"
+E2E_WORK=${BENCH_WORK:-$BUILD/bench-wine} # a folder of its own for each run at the same time
 E2E_DISPLAY=${E2E_DISPLAY:-:71}
 source "$here/tests/e2e/lib.sh"
 mkdir -p "$E2E_WORK"
