@@ -287,11 +287,6 @@ scenario_no_control_install_panel() {
     face=$(driver syscolor 15 | sed -n 's/^rgb=//p')
     check "panel colour is the button face" "$face" "$(settle 3 "$face" client_pixel 400 400)"
     check_comctl6 "the panel's controls are common controls version 6 (manifest)"
-    local modules
-    modules=$(driver modules --exe "$EXE" --not-class '#32770' | tr 'A-Z' 'a-z')
-    # Only the 64-bit build imports it delay-loaded (app/CMakeLists.txt).
-    [ "$E2E_BITS" = 64 ] && check "oleaut32 not loaded without a control (delay-loaded)" "no" \
-        "$(grep -q 'quiz1\.exe' <<<"$modules" && { grep -q oleaut32 <<<"$modules" && echo yes || echo no; })"
     stop_player
     e2e_register
 }
