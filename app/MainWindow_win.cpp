@@ -3,13 +3,11 @@
 #include "flash/ShockwaveFlashObjects_TLB_win.h"
 #include "platform/ErrorReport.h"
 #include "platform/win32/AnsiText_win.h"
-#include "platform/win32/OleAutomation_win.h"
+#include "platform/win32/Errors_win.h"
 #include "platform/win32/SystemLibrary_win.h"
 #include "resources/MainFormLayout.h"
 
 #include <commctrl.h>
-
-#include <exception>
 
 namespace malvesta::win {
 
@@ -141,11 +139,10 @@ void TMainWindow::CreateInstallPanel() {
     // The label sizes itself to its caption in the window's font; the panel draws it.
     FLabelCaption = AnsiToWide(kLabel1Caption);
     SIZE extent{0, 0};
-    if (TUniqueScreenDC dc{::GetDC(panel)}) {
-        const HGDIOBJ old = ::SelectObject(dc.get(), LabelFont());
+    if (const TUniqueScreenDC dc{::GetDC(nullptr)}) {
+        const TObjectSelection selected(dc.get(), LabelFont());
         ::GetTextExtentPoint32W(dc.get(), FLabelCaption.c_str(),
                                 static_cast<int>(FLabelCaption.size()), &extent);
-        ::SelectObject(dc.get(), old);
     }
     FLabelBounds = {kLabel1.left, kLabel1.top, kLabel1.left + extent.cx, kLabel1.top + extent.cy};
     // Created in tab order.
@@ -179,17 +176,20 @@ void TMainWindow::FocusChild(HWND child) {
         ::SetFocus(child);
 }
 
-TShockwaveFlash* TMainWindow::Flash() const {
-    return FForm ? dynamic_cast<TShockwaveFlash*>(FForm->Flash()) : nullptr;
+void TMainWindow::SetFlash(TShockwaveFlash& flash) noexcept {
+    FFlash = &flash;
+    FFlashControl = &flash;
+}
+
+TShockwaveFlash* TMainWindow::Flash() const noexcept {
+    return FForm && FFlashControl && FForm->Flash() == FFlashControl ? FFlash : nullptr;
 }
 
 template <class Handler> void TMainWindow::Guarded(Handler&& handler) noexcept {
     try {
         handler();
-    } catch (const std::exception& e) {
-        FErrors.ShowStandardError(StandardErrorText(e.what()));
     } catch (...) {
-        FErrors.ShowStandardError(StandardErrorText("Unknown exception"));
+        ReportCurrentException(FErrors);
     }
 }
 
@@ -261,10 +261,8 @@ LRESULT CALLBACK TMainWindow::WindowProc(HWND window, UINT message, WPARAM wPara
     try {
         result = self->HandleMessage(message, wParam, lParam);
         handled = true;
-    } catch (const std::exception& e) {
-        self->FErrors.ShowStandardError(StandardErrorText(e.what()));
     } catch (...) {
-        self->FErrors.ShowStandardError(StandardErrorText("Unknown exception"));
+        ReportCurrentException(self->FErrors);
     }
     if (message == WM_NCDESTROY) {
         // The system has destroyed the window and its children: nothing is left to destroy.
@@ -355,13 +353,11 @@ LRESULT CALLBACK TMainWindow::PanelProc(HWND window, UINT message, WPARAM wParam
         // The buttons' clicks are the form's events.
         return ::SendMessageW(::GetParent(window), message, wParam, lParam);
     case WM_PAINT: {
-        PAINTSTRUCT paint;
-        if (HDC dc = ::BeginPaint(window, &paint)) {
+        const TPaintDC paint(window);
+        if (paint.get())
             if (auto* self = reinterpret_cast<const TMainWindow*>(
                     ::GetWindowLongPtrW(window, GWLP_USERDATA)))
-                self->PaintLabel(dc);
-            ::EndPaint(window, &paint);
-        }
+                self->PaintLabel(paint.get());
         return 0;
     }
     default:
@@ -377,13 +373,12 @@ HGDIOBJ TMainWindow::LabelFont() const {
 void TMainWindow::PaintLabel(HDC dc) const {
     if (!::RectVisible(dc, &FLabelBounds)) // empty until the panel is made
         return;
-    const HGDIOBJ old = ::SelectObject(dc, LabelFont());
+    const TObjectSelection selected(dc, LabelFont());
     ::SetBkMode(dc, TRANSPARENT);
     ::SetTextColor(dc, ::GetSysColor(COLOR_BTNTEXT));
     RECT bounds = FLabelBounds;
     ::DrawTextW(dc, FLabelCaption.c_str(), static_cast<int>(FLabelCaption.size()), &bounds,
                 DT_LEFT | DT_SINGLELINE | DT_NOCLIP);
-    ::SelectObject(dc, old);
 }
 
 std::string TMainWindow::Caption() const {
@@ -400,8 +395,7 @@ void TMainWindow::SetCaption(const std::string& caption) {
 }
 
 void TMainWindow::SetColor(TColor color) {
-    FPaintColor = ResolvedColor(color);
-    FBrush.reset(::CreateSolidBrush(FPaintColor));
+    FBrush.reset(::CreateSolidBrush(ResolvedColor(color)));
     if (FWindow)
         ::InvalidateRect(FWindow.get(), nullptr, TRUE);
 }

@@ -138,6 +138,8 @@ std::vector<std::string> PreferredLanguages() {
     return tags;
 }
 
+} // namespace
+
 class TRuffleControl final : public IFlashControl {
 public:
     explicit TRuffleControl(const RuffleHost& host);
@@ -459,6 +461,8 @@ gboolean TRuffleControl::OnLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar*, G
     return TRUE;
 }
 
+namespace {
+
 fs::path ProgramFolder() {
     std::error_code ec;
     fs::path exe = fs::read_symlink("/proc/self/exe", ec);
@@ -505,6 +509,10 @@ void PrepareEngineEnvironment() {
         g_setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", FALSE);
 }
 
+TRuffleFactory::TRuffleFactory(RuffleHost host) : FHost(std::move(host)) {}
+
+TRuffleFactory::~TRuffleFactory() = default;
+
 void TRuffleFactory::Prepare() {
     try {
         FPrepared = std::make_unique<TRuffleControl>(FHost);
@@ -516,7 +524,7 @@ void TRuffleFactory::Prepare() {
 void TRuffleFactory::SetParent(GtkContainer* parent) {
     FHost.parent = parent;
     if (FPrepared)
-        static_cast<TRuffleControl&>(*FPrepared).SetParent(parent);
+        FPrepared->SetParent(parent);
 }
 
 std::unique_ptr<IFlashControl> TRuffleFactory::Create() {
