@@ -3,13 +3,13 @@ JOBS ?= $(shell nproc)
 export CTEST_PARALLEL_LEVEL := $(JOBS)
 
 .PHONY: all build demo inspect-demo demo-wine check check-format check-native check-asan check-windows check-wine-e2e \
-        check-linux-e2e bench bench-ruffle format clean
+        check-linux-e2e check-package package windows-bundle bench bench-ruffle format clean
 
 all: build
 
-# The Windows player is built twice: windows-i686 (32-bit, the exe a publisher ships) and
-# windows (64-bit); both are tested.
-WINDOWS_PRESETS := windows-i686 windows
+# The Windows player is built twice, and both are tested: windows32 (32-bit, the exe a publisher
+# ships, packaged as malvesta32.exe; see cmake/Install.cmake) and windows (64-bit).
+WINDOWS_PRESETS := windows32 windows
 
 build:
 	cmake --preset linux-debug >/dev/null && cmake --build --preset linux-debug -j$(JOBS)
@@ -23,16 +23,32 @@ demo:
 # The Windows player on the same sample package under Wine (needs an X display). Without Flash
 # Player's ActiveX control in the Wine prefix, the window shows its install panel.
 demo-wine:
-	cmake --preset windows-i686 >/dev/null && cmake --build --preset windows-i686 -j$(JOBS) --target sample-package
-	tools/wine-run.sh build/windows-i686/samples/Quiz1.exe
+	cmake --preset windows32 >/dev/null && cmake --build --preset windows32 -j$(JOBS) --target sample-package
+	tools/wine-run.sh build/windows32/samples/Quiz1.exe
 
 # Inspect the sample package as the player would read it.
 inspect-demo:
 	cmake --preset linux-release >/dev/null && cmake --build --preset linux-release -j$(JOBS) --target malvesta-tool sample-package
 	build/linux-release/tools/malvesta-tool inspect build/linux-release/samples/Quiz1.exe
 
+# The Debian package build/linux-package/package/malvesta_<version>_amd64.deb: the Linux player
+# (release build) with the Windows players built first.
+package:
+	for p in $(WINDOWS_PRESETS); do \
+	    cmake --preset $$p >/dev/null && cmake --build --preset $$p -j$(JOBS) --target malvesta || exit 1; \
+	done
+	cmake --preset linux-package >/dev/null && cmake --build --preset linux-package -j$(JOBS)
+	cd build/linux-package && cpack -G DEB
+
+# The Windows player for publishers: build/windows/malvesta-<version>-windows.zip.
+windows-bundle:
+	for p in $(filter-out windows,$(WINDOWS_PRESETS)); do \
+	    cmake --preset $$p >/dev/null && cmake --build --preset $$p -j$(JOBS) --target malvesta || exit 1; \
+	done
+	cmake --preset windows >/dev/null && cmake --build --preset windows -j$(JOBS) --target windows-bundle
+
 # The whole test suite.
-check: check-format check-native check-asan check-windows check-wine-e2e check-linux-e2e
+check: check-format check-native check-asan check-windows check-wine-e2e check-linux-e2e check-package
 	@echo "All test suites passed."
 
 check-native:
@@ -54,6 +70,12 @@ check-wine-e2e: check-windows
 
 check-linux-e2e: check-native
 	tests/linux/run.sh build/linux-debug
+
+# The .deb and the Windows bundle as users get them: lint, validate, install into a scratch
+# root and play from there.
+check-package: package windows-bundle
+	cmake --build --preset linux-package --target sample-package
+	tests/package/run.sh build/linux-package build/windows
 
 # Formatting is checked, never mended after the fact: `make format` before committing.
 check-format:

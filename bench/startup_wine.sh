@@ -16,7 +16,7 @@
 # the player against this tree's yardsticks. Target: median ratio <= 1.05 on each path.
 set -uo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
-BUILD=$(cd "${1:-$here/build/windows-i686}" && pwd)
+BUILD=$(cd "${1:-$here/build/windows32}" && pwd)
 MAX_ROUNDS=${2:-600}
 PLAYER_EXE=${3:-$BUILD/app/malvesta.exe}
 MIN_ROUNDS=${MIN_ROUNDS:-60}

@@ -299,9 +299,13 @@ public:
         TempFile temp(folder.get(), tempName);
         if (exists) {
             // The new contents keep the old file's owner where that may be given (a save by
-            // root over a user's file) and its permissions.
-            if (old.st_uid != ::geteuid() || old.st_gid != ::getegid())
-                (void)::fchown(fd.get(), old.st_uid, old.st_gid);
+            // root over a user's file) and its permissions. An owner that may not be given is no
+            // failure; the result is kept in a variable, as a (void) cast does not quiet glibc's
+            // fortified declaration.
+            if (old.st_uid != ::geteuid() || old.st_gid != ::getegid()) {
+                const int given = ::fchown(fd.get(), old.st_uid, old.st_gid);
+                (void)given;
+            }
             if (::fchmod(fd.get(), old.st_mode & 07777) != 0)
                 return false;
         }
