@@ -89,6 +89,8 @@ public:
         FInPlaceObject.reset();
     }
     void SetInPlaceObject(TComPtr<IOleInPlaceObject> object) { FInPlaceObject = std::move(object); }
+    // A client-aligned control's position is the window's client area, whatever it asks for.
+    void SetAlignClient(bool on) noexcept { FAlignClient = on; }
     IOleInPlaceActiveObject* ActiveObject() const noexcept { return FActiveObject.get(); }
     bool InPlaceActive() const noexcept { return FInPlaceActive; }
 
@@ -181,12 +183,15 @@ public:
             FInPlaceObject->UIDeactivate();
         return S_OK;
     }
+    // The control asks for another position: the container decides and tells it the rectangles
+    // it has granted.
     STDMETHODIMP OnPosRectChange(LPCRECT position) override {
         if (!position)
             return E_POINTER;
         if (FInPlaceObject) {
             const RECT clip = ClientRect(FWindow);
-            FInPlaceObject->SetObjectRects(position, &clip);
+            const RECT granted = FAlignClient ? clip : *position;
+            FInPlaceObject->SetObjectRects(&granted, &clip);
         }
         return S_OK;
     }
@@ -285,6 +290,7 @@ private:
     LONG FRefs = 1;
     HWND FWindow;
     bool FInPlaceActive = false;
+    bool FAlignClient = false;
     TComPtr<IOleInPlaceActiveObject> FActiveObject;
     TComPtr<IOleInPlaceObject> FInPlaceObject;
 };
@@ -507,6 +513,8 @@ void TShockwaveFlash::AttachToParent() {
 
 void TShockwaveFlash::AlignClient() {
     FAlignClient = true;
+    if (FConnection && FConnection->site)
+        FConnection->site->SetAlignClient(true);
     ParentResized();
 }
 
