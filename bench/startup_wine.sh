@@ -22,7 +22,7 @@ e2e_make_prefix || exit 1
 # A program that stays on the desktop all along: Wine ends its desktop process soon after the last
 # program using it has gone, and the next start would wait for a new one (a Windows desktop is
 # always there). Without it some runs of every program pay that, at random.
-timeout 3600 wine 'C:\e2e\bin\e2e_driver.exe' idle --ms 3600000 >/dev/null 2>&1 &
+timeout 3600 "$E2E_LOADER" 'C:\e2e\bin\e2e_driver.exe' idle --ms 3600000 >/dev/null 2>&1 &
 idle_pid=$!
 
 # The yardsticks: e2e_bare_window.exe (a plain window) and, for the player with its control,

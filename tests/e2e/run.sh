@@ -135,7 +135,7 @@ start() {
     : >"$PKG/standin.log"
     (cd "$cwd" && STANDIN_LOG=$(winpath "$PKG/standin.log") RECORDER_LOG=$(winpath "$PKG/recorder.log") \
         STANDIN_FAIL="${FAIL_KNOBS:-}" STANDIN_KEYS="${CONTROL_KEYS:-}" WINEDLLOVERRIDES="$PLAYER_OVERRIDES" \
-        exec timeout 90 wine "$EXE" >>"$TRACES/$SCEN.wine.log" 2>&1) &
+        exec timeout 90 "$E2E_LOADER" "$EXE" >>"$TRACES/$SCEN.wine.log" 2>&1) &
     PID=$!
 }
 
@@ -300,7 +300,7 @@ scenario_no_control_install_panel() {
 scenario_control_registration_broken() {
     e2e_unregister
     local key='HKLM\Software\Classes\CLSID\{D27CDB6E-AE6D-11CF-96B8-444553540000}\InprocServer32'
-    timeout 30 wine reg add "$key" /ve /d 'C:\e2e\gone\Flash.ocx' /f >/dev/null 2>&1
+    timeout 30 "$WINE64" reg add "$key" /ve /d 'C:\e2e\gone\Flash.ocx' /f "$E2E_REG_VIEW" >/dev/null 2>&1
     settings_xml "My quiz" 800 600 255 no no
     MOVIE='#standin\n' package
     start
@@ -312,7 +312,7 @@ scenario_control_registration_broken() {
     check_re "install panel shown" 'text="Install Flash".*visible=1' "$(grep -F 'text="Install Flash"' <<<"$kids")"
     check "no control was created" "" "$(grep -c . "$PKG/standin.log" | grep -v '^0$')"
     stop_player
-    timeout 30 wine reg delete 'HKLM\Software\Classes\CLSID\{D27CDB6E-AE6D-11CF-96B8-444553540000}' /f >/dev/null 2>&1
+    timeout 30 "$WINE64" reg delete 'HKLM\Software\Classes\CLSID\{D27CDB6E-AE6D-11CF-96B8-444553540000}' /f "$E2E_REG_VIEW" >/dev/null 2>&1
     e2e_register
 }
 
@@ -341,7 +341,7 @@ call Play"
     local mine standard
     mine=$(x_icon "My quiz")
     check "the icon's large and small images" "16x16 32x32" "$(x_icon_sizes "My quiz")"
-    (cd "$C/e2e/bin" && timeout 20 wine 'C:\e2e\bin\e2e_bare_window.exe' >/dev/null 2>&1) &
+    (cd "$C/e2e/bin" && timeout 20 "$E2E_LOADER" 'C:\e2e\bin\e2e_bare_window.exe' >/dev/null 2>&1) &
     local bare=$!
     driver find --title "Bare Window" --timeout 5000 >/dev/null
     standard=$(x_icon "Bare Window")
@@ -537,7 +537,7 @@ scenario_start_maximised() {
     settings_xml "Big" 640 480 16777215 no no
     package
     : >"$PKG/standin.log"
-    (cd "$PKG" && STANDIN_LOG=$(winpath "$PKG/standin.log") exec timeout 90 wine start /max "$EXE" \
+    (cd "$PKG" && STANDIN_LOG=$(winpath "$PKG/standin.log") exec timeout 90 "$E2E_LOADER" start /max "$EXE" \
         >>"$TRACES/$SCEN.wine.log" 2>&1) &
     PID=$!
     main_window || { fail "no main window"; return; }
@@ -879,7 +879,7 @@ scenario_trust_file_held_open() {
     settings_xml "Held" 640 480 16777215 no yes
     package
     local trust_win='C:\users\'"$USER"'\AppData\Roaming\Macromedia\Flash Player\#Security\FlashPlayerTrust\vosker.cfg'
-    (timeout 40 wine 'C:\e2e\bin\e2e_holder.exe' "$trust_win" 20000 >"$E2E_WORK/holder.out" 2>/dev/null) &
+    (timeout 40 "$E2E_LOADER" 'C:\e2e\bin\e2e_holder.exe' "$trust_win" 20000 >"$E2E_WORK/holder.out" 2>/dev/null) &
     local holder=$!
     local i
     for ((i = 0; i < 100; i++)); do
@@ -1026,7 +1026,7 @@ scenario_control_escape_passed_on() {
     check "back from full screen: the configured client size" "800x600" "$(k client)"
     check "sizeable window with a caption" "1 1" "$(k caption) $(k sizeable)"
     check_centred
-    (cd "$C/e2e/bin" && timeout 20 wine 'C:\e2e\bin\e2e_bare_window.exe' >/dev/null 2>&1) &
+    (cd "$C/e2e/bin" && timeout 20 "$E2E_LOADER" 'C:\e2e\bin\e2e_bare_window.exe' >/dev/null 2>&1) &
     local bare=$!
     driver find --title "Bare Window" --timeout 5000 >/dev/null
     check_re "another window's activation is told to the active object" 'OnFrameWindowActivate 0' \
@@ -1112,7 +1112,7 @@ e2e_start_display || exit 1
 e2e_log "making the Wine prefix"
 e2e_make_prefix || exit 1
 SCREEN=$(driver metrics)
-e2e_log "prefix ready: $(echo "$SCREEN" | tr '\n' ' ')"
+e2e_log "prefix ready ($E2E_BITS-bit programs): $(echo "$SCREEN" | tr '\n' ' ')"
 
 PASSED=0
 FAILED=0
