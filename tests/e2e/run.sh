@@ -727,7 +727,7 @@ scenario_action_movie_refused() {
     else
         fail "no error report"
     fi
-    local re='put Movie refused fired id=150 hr=0x00000000 .*script end'
+    local re='put Movie refused (OnFocus [01] -> 0x00000000 )*fired id=150 hr=0x00000000 .*script end'
     check_re "the movie went on after the report" "$re" "$(settle_re 5 "$re" standin_log)"
     wait_exit 1
     check "player goes on" "running" "$RC"
