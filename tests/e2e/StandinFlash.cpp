@@ -538,9 +538,8 @@ public:
         if (!message)
             return E_POINTER;
         const char* name = KeyName(message->message);
-        std::string shown = std::string(name ? name : "message ") +
-                            (name ? " " : std::to_string(message->message) + " ") +
-                            std::to_string(message->wParam);
+        std::string shown = name ? name : "message " + std::to_string(message->message);
+        shown += " " + std::to_string(message->wParam);
         const bool keyMessage = message->message == WM_KEYDOWN || message->message == WM_KEYUP ||
                                 message->message == WM_SYSKEYDOWN ||
                                 message->message == WM_SYSKEYUP;
