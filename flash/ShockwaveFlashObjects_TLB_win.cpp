@@ -72,6 +72,8 @@ public:
         FInPlaceObject.reset();
     }
     void SetInPlaceObject(TComPtr<IOleInPlaceObject> object) { FInPlaceObject = std::move(object); }
+    // A client-aligned control's position is the window's client area, whatever it asks for.
+    void SetAlignClient(bool on) noexcept { FAlignClient = on; }
     IOleInPlaceActiveObject* ActiveObject() const noexcept { return FActiveObject.get(); }
 
     // IUnknown
@@ -159,12 +161,15 @@ public:
             FInPlaceObject->UIDeactivate();
         return S_OK;
     }
+    // The control asks for another position: the container decides and tells it the rectangles
+    // it has granted.
     STDMETHODIMP OnPosRectChange(LPCRECT position) override {
         if (!position)
             return E_POINTER;
         if (FInPlaceObject) {
             const RECT clip = ClientRect(FWindow);
-            FInPlaceObject->SetObjectRects(position, &clip);
+            const RECT granted = FAlignClient ? clip : *position;
+            FInPlaceObject->SetObjectRects(&granted, &clip);
         }
         return S_OK;
     }
@@ -262,6 +267,7 @@ private:
 
     LONG FRefs = 1;
     HWND FWindow;
+    bool FAlignClient = false;
     TComPtr<IOleInPlaceActiveObject> FActiveObject;
     TComPtr<IOleInPlaceObject> FInPlaceObject;
 };
@@ -493,6 +499,8 @@ void TShockwaveFlash::AttachToParent() {
 
 void TShockwaveFlash::AlignClient() {
     FAlignClient = true;
+    if (FConnection && FConnection->site)
+        FConnection->site->SetAlignClient(true);
     ParentResized();
 }
 

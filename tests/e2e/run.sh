@@ -134,7 +134,7 @@ start() {
     local cwd=${1:-$PKG}
     : >"$PKG/standin.log"
     (cd "$cwd" && STANDIN_LOG=$(winpath "$PKG/standin.log") RECORDER_LOG=$(winpath "$PKG/recorder.log") \
-        STANDIN_FAIL="${FAIL_KNOBS:-}" WINEDLLOVERRIDES="$PLAYER_OVERRIDES" \
+        STANDIN_FAIL="${FAIL_KNOBS:-}" STANDIN_KEYS="${CONTROL_KEYS:-}" WINEDLLOVERRIDES="$PLAYER_OVERRIDES" \
         exec timeout 90 "$E2E_LOADER" "$EXE" >>"$TRACES/$SCEN.wine.log" 2>&1) &
     PID=$!
 }
@@ -764,7 +764,7 @@ scenario_action_movie_refused() {
     else
         fail "no error report"
     fi
-    local re='put Movie refused fired id=150 hr=0x00000000 .*script end'
+    local re='put Movie refused (OnFocus [01] -> 0x00000000 )*fired id=150 hr=0x00000000 .*script end'
     check_re "the movie went on after the report" "$re" "$(settle_re 5 "$re" standin_log)"
     wait_exit 1
     check "player goes on" "running" "$RC"
@@ -989,13 +989,155 @@ scenario_restart() {
 }
 
 # ---------------------------------------------------------------------------------------------
+# Issue "one player on every Windows PC": the control as a full windowed control sees it
+
+# The site answers the ambient properties a control reads, is told when the control is shown
+# and when it gets the focus, and keeps a client-aligned control on the client area when it asks
+# for another position.
+scenario_control_site() {
+    settings_xml "Site" 640 480 16777215 no no
+    MOVIE='#standin\nposrect\t10,10,210,110\nwait\t200\n'
+    package
+    start
+    main_window || { fail "no main window"; return; }
+    check_re "script ran" 'script end' "$(settle_re 5 'script end' standin_log)"
+    check "the ambient properties the player answers (the rest: member not found)" \
+        "ambient UserMode true
+ambient UIDead false
+ambient MessageReflect false
+ambient ShowHatching false
+ambient ShowGrabHandles false
+ambient DisplayAsDefault false
+ambient SupportsMnemonics false
+ambient LocaleID (a locale)
+ambient DisplayName \"Malvesta\"
+ambient BackColor none hr=0x80020003
+ambient ForeColor none hr=0x80020003
+ambient Font none hr=0x80020003
+ambient Palette none hr=0x80020003
+ambient Appearance none hr=0x80020003
+ambient AutoClip none hr=0x80020003" \
+        "$(grep '^ambient ' "$PKG/standin.log" | sed 's/^ambient LocaleID [1-9][0-9]*$/ambient LocaleID (a locale)/')"
+    check_re "shown once active" 'stage [^ ]+ parent=[^ ]+ pos=0,0,640,480 (script start lines=[0-9]+ )?ShowObject -> 0x00000000 ' \
+        "$(standin_log)"
+    check_re "the control site is told of the focus the player gives the control" \
+        'ShowObject -> 0x00000000 .*OnFocus 1 -> 0x00000000' "$(standin_log)"
+    check_re "asked for another position, the client-aligned control keeps the client area" \
+        'OnPosRectChange 10,10,210,110 SetObjectRects 0,0,640,480 clip=0,0,640,480 OnPosRectChange -> 0x00000000' \
+        "$(standin_log)"
+    check_re "the control's window fills the client area" 'class="StandinFlashStage".* rect=0,0,640,480 ' \
+        "$(driver children --exe "$EXE" --not-class '#32770')"
+    stop_player
+}
+
+# click_control X Y: a left click at client (X,Y) of the parsed main window; the control
+# UI-activates and hands the frame its active object.
+click_control() {
+    local ox oy
+    IFS=, read -r ox oy <<<"$(k client_origin)"
+    xdotool mousemove $((ox + $1)) $((oy + $2)) sleep 0.1 click 1
+    check_re "a click UI-activates the control, which gives the frame its active object" \
+        'mouse WM_LBUTTONDOWN [0-9]+,[0-9]+ OnUIActivate -> 0x00000000 SetActiveObject -> 0x00000000 ' \
+        "$(settle_re 3 'SetActiveObject -> ' standin_log)"
+}
+
+# Escape typed into the UI-active control goes to its active object first; the control does not
+# take it, so the window's key preview sees it (back from full screen) and the control gets it
+# afterwards. Another window taking the activation and giving it back is told to the active
+# object.
+scenario_control_escape_passed_on() {
+    settings_xml "Keys" 800 600 16777215 yes no
+    package
+    start
+    main_window || { fail "no main window"; return; }
+    check "starts full screen" "0,0,1280,1024" "$(k window)"
+    click_control 400 300
+    press_escape
+    check_re "the active object saw Escape first and passed it on" \
+        'accelerator WM_KEYDOWN 27 passed, site -> 0x00000001 key WM_KEYDOWN 27 ' \
+        "$(settle_re 3 'key WM_CHAR 27' standin_log)"
+    check_re "then the window's key preview (back from full screen), then the control got the character" \
+        'accelerator WM_CHAR 27 passed, site -> 0x00000001 .*SetObjectRects 0,0,800,600 .*key WM_CHAR 27 ' \
+        "$(standin_log)"
+    await_window client 800x600
+    check "back from full screen: the configured client size" "800x600" "$(k client)"
+    check "sizeable window with a caption" "1 1" "$(k caption) $(k sizeable)"
+    check_centred
+    (cd "$C/e2e/bin" && timeout 20 "$E2E_LOADER" 'C:\e2e\bin\e2e_bare_window.exe' >/dev/null 2>&1) &
+    local bare=$!
+    driver find --title "Bare Window" --timeout 5000 >/dev/null
+    check_re "another window's activation is told to the active object" 'OnFrameWindowActivate 0' \
+        "$(settle_re 3 'OnFrameWindowActivate 0' standin_log)"
+    driver close --title "Bare Window" >/dev/null
+    wait "$bare"
+    check_re "and the player's activation when it comes back" 'OnFrameWindowActivate 0 .*OnFrameWindowActivate 1' \
+        "$(settle_re 3 'OnFrameWindowActivate 0 .*OnFrameWindowActivate 1' standin_log)"
+    stop_player
+}
+
+# A key the UI-active control takes as an accelerator (Escape here) is neither dispatched nor
+# translated: the window's key preview never sees it, so the window stays full screen.
+scenario_control_takes_key() {
+    settings_xml "Keys" 800 600 16777215 yes no
+    package
+    CONTROL_KEYS=27 start
+    main_window || { fail "no main window"; return; }
+    click_control 400 300
+    press_escape
+    check_re "the control took Escape, down and up" 'accelerator WM_KEYDOWN 27 taken accelerator WM_KEYUP 27 taken' \
+        "$(settle_re 3 'WM_KEYUP 27 taken' standin_log)"
+    sleep 0.3
+    main_window >/dev/null
+    check "the window stays full screen" "0,0,1280,1024 caption=0" "$(k window) caption=$(k caption)"
+    check "the control's window got neither the key nor a character" "" \
+        "$(grep -E '^(key|accelerator) WM_CHAR|^key WM_KEY(DOWN|UP) 27$' "$PKG/standin.log")"
+    stop_player
+}
+
+# The control's ready-state, progress and FlashCall events, as a movie raises them while it loads
+# and between its commands, change nothing: the commands around them do what they do, and
+# nothing else reaches the control or the user.
+scenario_control_events_between_commands() {
+    settings_xml "Events" 640 480 16777215 no no
+    MOVIE='#standin\nready\t2\nprogress\t10\nflashcall\t<invoke name="save" returntype="xml"><arguments><string>x</string></arguments></invoke>\nfs\taction\t0:chapter2.swf\nready\t4\nprogress\t100\nflashcall\t<invoke name="close" returntype="xml"><arguments/></invoke>\nfs\taction\t0:chapter3.swf\nready\t1\nprogress\t-1\nflashcall\t\nwait\t300\n'
+    package
+    start
+    main_window || { fail "no main window"; return; }
+    check_re "script ran" 'script end' "$(settle_re 5 'script end' standin_log)"
+    local expected log
+    expected="put Menu false vt=11
+put BackgroundColor 0xFFFFFF vt=3
+put Movie \"C:\\\\e2e\\\\$SCEN\\\\Quiz1\\\\Quiz1.swf\" vt=8
+call SetVariable \"varw\" \"2.00\"
+call Play
+put Movie \"C:\\\\e2e\\\\$SCEN\\\\chapter2.swf\" vt=8
+put Movie \"C:\\\\e2e\\\\$SCEN\\\\chapter3.swf\" vt=8"
+    check "the player asked only what start-up and the two commands ask" "$expected" "$(calls)"
+    log=$(standin_log)
+    check_re "an event inside start-up's Movie changes nothing; start-up goes on" \
+        'put Movie "[^"]*Quiz1.swf" vt=8 fire ReadyStateChange 0 fired id=-609 hr=0x00000000 call SetVariable ' "$log"
+    check_re "the load's events, then events before the first command and between the two" \
+        'fire Progress 50 fired id=1958 .*fire ReadyStateChange 4 fired id=-609 .*fire ReadyStateChange 2 fired id=-609 hr=0x00000000 fire Progress 10 fired id=1958 hr=0x00000000 fire FlashCall "<invoke name=\\"save\\" returntype=[^ ]*" fired id=197 hr=0x00000000 fire FSCommand "action" "0:chapter2.swf" .*fire FlashCall "<invoke name=\\"close\\" returntype=[^ ]*" fired id=197 hr=0x00000000 fire FSCommand "action" "0:chapter3.swf" .*fire FlashCall "" fired id=197 hr=0x00000000 ' \
+        "$log"
+    check "every event came back without a failure" "" \
+        "$(grep '^fired ' "$PKG/standin.log" | grep -v 'hr=0x00000000$')"
+    check "no message box" "0" "$(driver msgbox --exe "$EXE" --timeout 300 | sed -n 's/^found=//p')"
+    wait_exit 1
+    check "the player goes on" "running" "$RC"
+    main_window >/dev/null
+    check "window unchanged" "Events 640x480 0" "$(k title) $(k client) $(k maximized)"
+    stop_player
+}
+
+# ---------------------------------------------------------------------------------------------
 
 ALL=(no_control_install_panel control_registration_broken control_other_bitness complete_package oversized_window fullscreen incomplete_package
     settings_fail_to_load settings_stop_early settings_values settings_without_caption
     start_maximised control_refuses_property control_fails_activation
     mouse_filter save_result save_then_open_relative close_during_save_dialog action_load_movie action_movie_refused action_open_target action_open_in_exe_folder
     action_close escape_from_full_screen escape_maximised escape_before_settings trust_registration
-    trust_file_held_open install_flash restart)
+    trust_file_held_open install_flash restart control_site control_escape_passed_on
+    control_takes_key control_events_between_commands)
 SELECTED=("$@")
 [ ${#SELECTED[@]} -gt 0 ] || SELECTED=("${ALL[@]}")
 
@@ -1016,6 +1158,7 @@ for s in "${SELECTED[@]}"; do
     SCEN=$s
     FAILS=()
     FAIL_KNOBS=""
+    CONTROL_KEYS=""
     PID=""
     SETTINGS=""
     MOVIE=""
