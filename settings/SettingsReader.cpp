@@ -10,21 +10,48 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
+#include <optional>
+#include <string>
 #include <vector>
 
 namespace malvesta {
 
 namespace {
 
-constexpr std::size_t kSettingCount = 6;
-constexpr std::array<std::string_view, kSettingCount> kSettingNames = {
-    "caption", "width", "height", "color", "fullscreen", "LocalWithNetworking"};
-enum Setting { kCaption, kWidth, kHeight, kColor, kFullScreen, kLocalWithNetworking };
+// How a setting's value is read and where it goes.
+enum class TValueKind {
+    kText,       // decoded text
+    kInteger,    // the integer syntax, from the verbatim value
+    kYes,        // true when the decoded text is exactly "yes"
+    kYesAnyCase, // true when the decoded text, lower-cased by the code page, is "yes"
+};
 
+struct TSettingField {
+    std::string_view name;
+    TValueKind kind;
+    std::optional<std::string> Settings::*text = nullptr;
+    std::int32_t Settings::*integer = nullptr;
+    bool Settings::*flag = nullptr;
+};
+
+// The settings in the order they are read.
+constexpr TSettingField kSettingFields[] = {
+    {"caption", TValueKind::kText, &Settings::caption},
+    {"width", TValueKind::kInteger, nullptr, &Settings::width},
+    {"height", TValueKind::kInteger, nullptr, &Settings::height},
+    {"color", TValueKind::kInteger, nullptr, &Settings::color},
+    {"fullscreen", TValueKind::kYes, nullptr, nullptr, &Settings::fullscreen},
+    {"LocalWithNetworking", TValueKind::kYesAnyCase, nullptr, nullptr,
+     &Settings::localWithNetworking},
+};
+constexpr std::size_t kSettingCount = std::size(kSettingFields);
+
+// A bit for each length of a setting's name: other names need no comparing.
 constexpr std::uint32_t SettingLengths() {
     std::uint32_t mask = 0;
-    for (std::string_view name : kSettingNames)
-        mask |= 1u << name.size();
+    for (const TSettingField& field : kSettingFields)
+        mask |= 1u << field.name.size();
     return mask;
 }
 constexpr std::uint32_t kSettingLengths = SettingLengths();
@@ -38,9 +65,9 @@ const char kMissingGtInCloseTag[] = "Missing \">\" in close tag of element ";
 const char kMissingElementName[] = "Missing element name";
 
 // Bytes that end an element name: blanks and control characters, "/", "<", ">".
-struct NameEndTable {
+struct TNameEndTable {
     bool ends[256] = {};
-    constexpr NameEndTable() {
+    constexpr TNameEndTable() {
         for (int c = 0; c <= ' '; ++c)
             ends[c] = true;
         ends[static_cast<unsigned char>('/')] = true;
@@ -48,18 +75,18 @@ struct NameEndTable {
         ends[static_cast<unsigned char>('>')] = true;
     }
 };
-constexpr NameEndTable kNameEnd;
+constexpr TNameEndTable kNameEnd;
 
 // Bytes that matter inside a start tag after its name: the end and the attribute quotes.
-struct TagStopTable {
+struct TTagStopTable {
     bool stops[256] = {};
-    constexpr TagStopTable() {
+    constexpr TTagStopTable() {
         stops[static_cast<unsigned char>('>')] = true;
         stops[static_cast<unsigned char>('"')] = true;
         stops[static_cast<unsigned char>('\'')] = true;
     }
 };
-constexpr TagStopTable kTagStop;
+constexpr TTagStopTable kTagStop;
 
 bool EndsName(char c) {
     return kNameEnd.ends[static_cast<unsigned char>(c)];
@@ -142,7 +169,7 @@ std::string_view Trim(const char* b, const char* e) {
 
 // Whether the pseudo-attributes of an XML declaration (the text between "<?xml" and "?>") hold
 // encoding="UTF-8", written exactly so.
-bool DeclaresUtf8(std::string_view attributes) {
+bool DeclarationSaysUtf8(std::string_view attributes) {
     std::size_t i = 0;
     const std::size_t n = attributes.size();
     auto skipBlanks = [&] {
@@ -210,56 +237,215 @@ std::string Narrow(std::string_view units, bool bigEndian) {
     return out;
 }
 
-// An element found for one setting and its value as it stands after loading.
-struct Found {
+// The element found for a setting and its value as it stands after loading.
+struct TFound {
     bool found = false;
     const char* begin = nullptr;
     const char* end = nullptr;
+
+    std::string_view Value() const { return {begin, static_cast<std::size_t>(end - begin)}; }
 };
 
 // A setting's element that is still open: its text after its last child decides whether the
 // value is trimmed when it closes.
-struct Pending {
+struct TPending {
     std::size_t depth;
-    Setting setting;
+    std::size_t setting;
     bool hasChild;
     bool crAfterLastChild;
 };
 
-class Scanner {
+// One forward pass over a document, one method per construct. TOffset: how the open elements'
+// names are remembered, as offsets into the document; the narrowest type that holds the
+// document's size keeps deep nesting cheap.
+template <class TOffset> class TScanner {
 public:
-    Scanner(std::string_view document, const ICodePage& codePage)
+    TScanner(std::string_view document, const ICodePage& codePage)
         : FBegin(document.data()), FEnd(document.data() + document.size()), FCodePage(codePage) {}
 
-    // Offset: how the open elements' names are remembered, as offsets into the document; the
-    // narrowest type that holds the document's size keeps deep nesting cheap.
-    template <class Offset> void Run();
+    // Goes through the whole document; throws EXmlError at the first load error.
+    void Run();
 
-    std::array<Found, kSettingCount> found{};
-    bool declaresUtf8 = false;
+    const std::array<TFound, kSettingCount>& Found() const { return FFound; }
+    // Whether a top-level XML declaration says encoding="UTF-8".
+    bool DeclaresUtf8() const { return FDeclaresUtf8; }
 
 private:
-    bool NameMatches(std::string_view name, Setting setting) const;
+    // Each construct's method starts after the bytes that tell it apart and returns where the
+    // document goes on after it.
+    const char* Text(const char* p);
+    const char* Markup(const char* p);                // after "<"
+    const char* StartTag(const char* p);              // at the element's name
+    const char* EndTag(const char* p);                // after "</"
+    const char* Comment(const char* p);               // after "<!--"
+    const char* CData(const char* p);                 // after "<![CDATA["
+    const char* Declaration(const char* p);           // after any other "<!"
+    const char* ProcessingInstruction(const char* p); // after "<?"
+    void Finish() const;
+
+    std::string_view InnermostName() const { return NameAt(FBegin + FOpen.back(), FEnd); }
+    bool NameMatches(std::string_view name, std::size_t setting) const;
     void TestSetting(std::string_view name, const char* contentBegin, bool selfClosing,
                      std::size_t depth);
-    void ChildAt(std::size_t depth) {
-        if (FPendingCount > 0 && FPending[FPendingCount - 1].depth == depth) {
-            FPending[FPendingCount - 1].hasChild = true;
-            FPending[FPendingCount - 1].crAfterLastChild = false;
-        }
-    }
-    void Closing(std::size_t depth);
+    void NoteChild();
+    void CloseSetting();
 
     const char* FBegin;
     const char* FEnd;
     const ICodePage& FCodePage;
+    std::vector<TOffset> FOpen; // where the names of the open elements start, innermost last
+    bool FRootSeen = false;
+    bool FInRoot = false;
+    bool FDeclaresUtf8 = false;
+    std::array<TFound, kSettingCount> FFound{};
     std::size_t FRemaining = kSettingCount;
-    std::array<Pending, kSettingCount> FPending{};
+    std::array<TPending, kSettingCount> FPending{};
     std::size_t FPendingCount = 0;
 };
 
-bool Scanner::NameMatches(std::string_view name, Setting setting) const {
-    const std::string_view target = kSettingNames[setting];
+template <class TOffset> void TScanner<TOffset>::Run() {
+    for (const char* p = FBegin; (p = Text(p)) != nullptr;)
+        p = Markup(p + 1);
+    Finish();
+}
+
+// Character data up to the next markup; the position of its "<", or nothing at the end.
+template <class TOffset> const char* TScanner<TOffset>::Text(const char* p) {
+    const char* lt = Find(p, FEnd, '<');
+    const char* textEnd = lt ? lt : FEnd;
+    if (FPendingCount > 0 && textEnd != p && FPending[FPendingCount - 1].depth == FOpen.size() &&
+        Find(p, textEnd, '\r'))
+        FPending[FPendingCount - 1].crAfterLastChild = true;
+    return lt;
+}
+
+template <class TOffset> const char* TScanner<TOffset>::Markup(const char* p) {
+    if (p == FEnd) {
+        if (!FOpen.empty())
+            Fail(kMissingDataAfterLt, InnermostName());
+        Fail(kMissingElementName);
+    }
+    switch (*p) {
+    case '/':
+        return EndTag(p + 1);
+    case '!': {
+        const std::size_t left = static_cast<std::size_t>(FEnd - p);
+        if (left >= 3 && p[1] == '-' && p[2] == '-')
+            return Comment(p + 3);
+        if (left >= 8 && std::memcmp(p, "![CDATA[", 8) == 0)
+            return CData(p + 8);
+        return Declaration(p + 1);
+    }
+    case '?':
+        return ProcessingInstruction(p + 1);
+    default:
+        return StartTag(p);
+    }
+}
+
+template <class TOffset> const char* TScanner<TOffset>::StartTag(const char* p) {
+    const char* nameBegin = p;
+    while (p < FEnd && !EndsName(*p))
+        ++p;
+    if (p == nameBegin)
+        Fail(kMissingElementName);
+    const std::string_view name(nameBegin, static_cast<std::size_t>(p - nameBegin));
+    // The rest of the tag; quoted attribute values may hold ">".
+    const char* q = p;
+    for (;;) {
+        while (q < FEnd && !kTagStop.stops[static_cast<unsigned char>(*q)])
+            ++q;
+        if (q == FEnd)
+            Fail(kMissingElementName);
+        if (*q == '>')
+            break;
+        const char* close = Find(q + 1, FEnd, *q);
+        if (!close)
+            Fail(kMissingElementName);
+        q = close + 1;
+    }
+    const bool selfClosing = q > p && q[-1] == '/';
+    NoteChild();
+    if (FOpen.empty()) {
+        if (!FRootSeen) {
+            FRootSeen = true;
+            FInRoot = !selfClosing;
+        }
+    } else if (FInRoot && FRemaining > 0) {
+        TestSetting(name, q + 1, selfClosing, FOpen.size() + 1);
+    }
+    if (!selfClosing)
+        FOpen.push_back(static_cast<TOffset>(nameBegin - FBegin));
+    return q + 1;
+}
+
+template <class TOffset> const char* TScanner<TOffset>::EndTag(const char* p) {
+    const char* gt = Find(p, FEnd, '>');
+    if (FOpen.empty()) {
+        // A close tag with no element open: named after itself.
+        const std::string_view own = gt ? Trim(p, gt) : NameAt(Trim(p, FEnd).data(), FEnd);
+        Fail(gt ? kIncorrectCloseTag : kMissingGtInCloseTag, own);
+    }
+    const char* openName = FBegin + FOpen.back();
+    if (!gt)
+        Fail(kMissingGtInCloseTag, InnermostName());
+    const std::string_view name = Trim(p, gt);
+    // The open name ends where the start tag's name ended, so one byte past it is always
+    // inside the document.
+    const bool same =
+        std::memcmp(openName, name.data(), name.size()) == 0 && EndsName(openName[name.size()]);
+    if (!same && !FCodePage.SameText(name, InnermostName()))
+        Fail(kIncorrectCloseTag, InnermostName());
+    CloseSetting();
+    FOpen.pop_back();
+    if (FOpen.empty())
+        FInRoot = false;
+    return gt + 1;
+}
+
+template <class TOffset> const char* TScanner<TOffset>::Comment(const char* p) {
+    NoteChild();
+    return SkipPast(p, FEnd, "--");
+}
+
+template <class TOffset> const char* TScanner<TOffset>::CData(const char* p) {
+    NoteChild();
+    return SkipPast(p, FEnd, "]]");
+}
+
+template <class TOffset> const char* TScanner<TOffset>::Declaration(const char* p) {
+    NoteChild();
+    return SkipDeclaration(p, FEnd);
+}
+
+// A processing instruction; at the top level, one named "xml" may declare the encoding.
+template <class TOffset> const char* TScanner<TOffset>::ProcessingInstruction(const char* p) {
+    NoteChild();
+    const char* body = p;
+    const char* after = SkipPast(body, FEnd, "?");
+    if (FOpen.empty()) {
+        const char* target = body;
+        while (target < after && !IsBlank(*target) && *target != '?')
+            ++target;
+        const bool closed = after - body >= 2 && after[-1] == '>' && after[-2] == '?';
+        if (std::string_view(body, static_cast<std::size_t>(target - body)) == "xml" && closed &&
+            DeclarationSaysUtf8(std::string_view(
+                target, static_cast<std::size_t>(std::max(after - 2 - target, std::ptrdiff_t{0})))))
+            FDeclaresUtf8 = true;
+    }
+    return after;
+}
+
+template <class TOffset> void TScanner<TOffset>::Finish() const {
+    if (!FOpen.empty())
+        Fail(kMissingCloseTag, InnermostName());
+    if (!FRootSeen)
+        Fail(kNoRoot);
+}
+
+template <class TOffset>
+bool TScanner<TOffset>::NameMatches(std::string_view name, std::size_t setting) const {
+    const std::string_view target = kSettingFields[setting].name;
     if (name.size() != target.size())
         return false;
     // Plain ASCII names that differ other than in letter case never match; everything else is
@@ -277,15 +463,16 @@ bool Scanner::NameMatches(std::string_view name, Setting setting) const {
     return asciiEqual && FCodePage.SameText(name, target);
 }
 
-void Scanner::TestSetting(std::string_view name, const char* contentBegin, bool selfClosing,
-                          std::size_t depth) {
+// Records an element inside the root at `depth` as the first of a setting's name still missing.
+template <class TOffset>
+void TScanner<TOffset>::TestSetting(std::string_view name, const char* contentBegin,
+                                    bool selfClosing, std::size_t depth) {
     if (name.size() >= 32 || ((kSettingLengths >> name.size()) & 1) == 0)
         return;
     for (std::size_t s = 0; s < kSettingCount; ++s) {
-        const Setting setting = static_cast<Setting>(s);
-        if (found[s].found || !NameMatches(name, setting))
+        if (FFound[s].found || !NameMatches(name, s))
             continue;
-        Found& f = found[s];
+        TFound& f = FFound[s];
         f.found = true;
         --FRemaining;
         if (selfClosing) {
@@ -302,145 +489,79 @@ void Scanner::TestSetting(std::string_view name, const char* contentBegin, bool 
             ++p;
         if (p == f.end)
             f.end = f.begin;
-        FPending[FPendingCount++] = Pending{depth, setting, false, false};
+        FPending[FPendingCount++] = TPending{depth, s, false, false};
         return;
     }
 }
 
-void Scanner::Closing(std::size_t depth) {
-    if (FPendingCount == 0 || FPending[FPendingCount - 1].depth != depth)
+// A child node of the innermost open element: when that is a setting's element, only the
+// text after this child can still count for trimming.
+template <class TOffset> void TScanner<TOffset>::NoteChild() {
+    if (FPendingCount > 0 && FPending[FPendingCount - 1].depth == FOpen.size()) {
+        FPending[FPendingCount - 1].hasChild = true;
+        FPending[FPendingCount - 1].crAfterLastChild = false;
+    }
+}
+
+// The innermost open element closes: a setting's element with children and a CR after the
+// last of them loses its value's trailing LF, CR and spaces.
+template <class TOffset> void TScanner<TOffset>::CloseSetting() {
+    if (FPendingCount == 0 || FPending[FPendingCount - 1].depth != FOpen.size())
         return;
-    const Pending& p = FPending[--FPendingCount];
+    const TPending& p = FPending[--FPendingCount];
     if (p.hasChild && p.crAfterLastChild) {
-        Found& f = found[p.setting];
+        TFound& f = FFound[p.setting];
         while (f.end > f.begin && (f.end[-1] == '\n' || f.end[-1] == '\r' || f.end[-1] == ' '))
             --f.end;
     }
 }
 
-template <class Offset> void Scanner::Run() {
-    const char* const end = FEnd;
-    const char* p = FBegin;
-    std::vector<Offset> open; // where the names of the open elements start, innermost last
-    bool rootSeen = false;
-    bool inRoot = false;
+// Stores a setting's value; false when it does not convert.
+bool StoreValue(const TSettingField& field, std::string_view raw, bool utf8,
+                const ICodePage& codePage, Settings& settings) {
+    switch (field.kind) {
+    case TValueKind::kText:
+        settings.*field.text = DecodeSettingsText(raw, utf8);
+        return true;
+    case TValueKind::kInteger: {
+        const std::optional<std::int32_t> value = ParseSettingsInteger(raw);
+        if (value)
+            settings.*field.integer = *value;
+        return value.has_value();
+    }
+    case TValueKind::kYes:
+        settings.*field.flag = DecodeSettingsText(raw, utf8) == "yes";
+        return true;
+    case TValueKind::kYesAnyCase:
+        settings.*field.flag = codePage.Lower(DecodeSettingsText(raw, utf8)) == "yes";
+        return true;
+    }
+    return false;
+}
 
-    for (;;) {
-        // Character data up to the next markup.
-        const char* lt = Find(p, end, '<');
-        const char* textEnd = lt ? lt : end;
-        if (FPendingCount > 0 && textEnd != p && FPending[FPendingCount - 1].depth == open.size() &&
-            Find(p, textEnd, '\r'))
-            FPending[FPendingCount - 1].crAfterLastChild = true;
-        if (!lt)
-            break;
+template <class TOffset>
+Settings ReadDocument(std::string_view document, bool utf8, const ICodePage& codePage) {
+    TScanner<TOffset> scanner(document, codePage);
+    scanner.Run();
+    utf8 = utf8 || scanner.DeclaresUtf8();
 
-        p = lt + 1;
-        if (p == end) {
-            if (!open.empty())
-                Fail(kMissingDataAfterLt, NameAt(FBegin + open.back(), end));
-            Fail(kMissingElementName);
+    // The values, in order; the first setting missing or not convertible ends the reading.
+    Settings settings;
+    for (std::size_t s = 0; s < kSettingCount; ++s) {
+        const TFound& f = scanner.Found()[s];
+        bool ok = false;
+        try {
+            ok = f.found && StoreValue(kSettingFields[s], f.Value(), utf8, codePage, settings);
+        } catch (...) {
+            // The reading's guard: whatever goes wrong with a value ends the reading quietly.
+            ok = false;
         }
-
-        switch (*p) {
-        case '/': {
-            ++p;
-            const char* gt = Find(p, end, '>');
-            if (open.empty()) {
-                // A close tag with no element open: named after itself.
-                const std::string_view own = gt ? Trim(p, gt) : NameAt(Trim(p, end).data(), end);
-                Fail(gt ? kIncorrectCloseTag : kMissingGtInCloseTag, own);
-            }
-            const char* openName = FBegin + open.back();
-            if (!gt)
-                Fail(kMissingGtInCloseTag, NameAt(openName, end));
-            const std::string_view name = Trim(p, gt);
-            // The open name ends where the start tag's name ended, so one byte past it is
-            // always inside the document.
-            const bool same = std::memcmp(openName, name.data(), name.size()) == 0 &&
-                              EndsName(openName[name.size()]);
-            if (!same && !FCodePage.SameText(name, NameAt(openName, end)))
-                Fail(kIncorrectCloseTag, NameAt(openName, end));
-            Closing(open.size());
-            open.pop_back();
-            if (open.empty())
-                inRoot = false;
-            p = gt + 1;
+        if (!ok) {
+            settings.stoppedAt = kSettingFields[s].name;
             break;
-        }
-        case '!': {
-            ChildAt(open.size());
-            const std::size_t left = static_cast<std::size_t>(end - p);
-            if (left >= 3 && p[1] == '-' && p[2] == '-')
-                p = SkipPast(p + 3, end, "--");
-            else if (left >= 8 && std::memcmp(p, "![CDATA[", 8) == 0)
-                p = SkipPast(p + 8, end, "]]");
-            else
-                p = SkipDeclaration(p + 1, end);
-            break;
-        }
-        case '?': {
-            ChildAt(open.size());
-            const char* body = p + 1;
-            const char* after = SkipPast(body, end, "?");
-            if (open.empty()) {
-                const char* target = body;
-                while (target < after && !IsBlank(*target) && *target != '?')
-                    ++target;
-                const bool closed = after - body >= 2 && after[-1] == '>' && after[-2] == '?';
-                if (std::string_view(body, static_cast<std::size_t>(target - body)) == "xml" &&
-                    closed &&
-                    DeclaresUtf8(std::string_view(
-                        target,
-                        static_cast<std::size_t>(std::max(after - 2 - target, std::ptrdiff_t{0})))))
-                    declaresUtf8 = true;
-            }
-            p = after;
-            break;
-        }
-        default: {
-            const char* nameBegin = p;
-            while (p < end && !EndsName(*p))
-                ++p;
-            if (p == nameBegin)
-                Fail(kMissingElementName);
-            const std::string_view name(nameBegin, static_cast<std::size_t>(p - nameBegin));
-            // The rest of the tag; quoted attribute values may hold ">".
-            const char* q = p;
-            for (;;) {
-                while (q < end && !kTagStop.stops[static_cast<unsigned char>(*q)])
-                    ++q;
-                if (q == end)
-                    Fail(kMissingElementName);
-                if (*q == '>')
-                    break;
-                const char* close = Find(q + 1, end, *q);
-                if (!close)
-                    Fail(kMissingElementName);
-                q = close + 1;
-            }
-            const bool selfClosing = q > p && q[-1] == '/';
-            ChildAt(open.size());
-            if (open.empty()) {
-                if (!rootSeen) {
-                    rootSeen = true;
-                    inRoot = !selfClosing;
-                }
-            } else if (inRoot && FRemaining > 0) {
-                TestSetting(name, q + 1, selfClosing, open.size() + 1);
-            }
-            if (!selfClosing)
-                open.push_back(static_cast<Offset>(nameBegin - FBegin));
-            p = q + 1;
-            break;
-        }
         }
     }
-
-    if (!open.empty())
-        Fail(kMissingCloseTag, NameAt(FBegin + open.back(), end));
-    if (!rootSeen)
-        Fail(kNoRoot);
+    return settings;
 }
 
 } // namespace
@@ -473,55 +594,9 @@ Settings ReadSettings(std::string_view fileBytes, const ICodePage& codePage) {
         document = narrowed;
     }
 
-    Scanner scanner(document, codePage);
     if (document.size() <= UINT32_MAX)
-        scanner.Run<std::uint32_t>();
-    else
-        scanner.Run<std::size_t>();
-    utf8 = utf8 || scanner.declaresUtf8;
-
-    // The values, in order; the first setting missing or not convertible ends the reading.
-    Settings settings;
-    for (std::size_t s = 0; s < kSettingCount; ++s) {
-        const Found& f = scanner.found[s];
-        const std::string_view raw(f.begin, static_cast<std::size_t>(f.end - f.begin));
-        bool ok = f.found;
-        try {
-            if (ok) {
-                switch (static_cast<Setting>(s)) {
-                case kCaption:
-                    settings.caption = DecodeSettingsText(raw, utf8);
-                    break;
-                case kWidth:
-                case kHeight:
-                case kColor: {
-                    std::int32_t* const targets[] = {&settings.width, &settings.height,
-                                                     &settings.color};
-                    const std::optional<std::int32_t> value = ParseSettingsInteger(raw);
-                    ok = value.has_value();
-                    if (ok)
-                        *targets[s - kWidth] = *value;
-                    break;
-                }
-                case kFullScreen:
-                    settings.fullscreen = DecodeSettingsText(raw, utf8) == "yes";
-                    break;
-                case kLocalWithNetworking:
-                    settings.localWithNetworking =
-                        codePage.Lower(DecodeSettingsText(raw, utf8)) == "yes";
-                    break;
-                }
-            }
-        } catch (...) {
-            // The reading's guard: whatever goes wrong with a value ends the reading quietly.
-            ok = false;
-        }
-        if (!ok) {
-            settings.stoppedAt = kSettingNames[s];
-            break;
-        }
-    }
-    return settings;
+        return ReadDocument<std::uint32_t>(document, utf8, codePage);
+    return ReadDocument<std::size_t>(document, utf8, codePage);
 }
 
 Settings LoadSettings(const std::string& path, const IFileSystem& files,
