@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <iterator>
@@ -47,14 +48,50 @@ constexpr TSettingField kSettingFields[] = {
 };
 constexpr std::size_t kSettingCount = std::size(kSettingFields);
 
-// A bit for each length of a setting's name: other names need no comparing.
-constexpr std::uint32_t SettingLengths() {
-    std::uint32_t mask = 0;
+// The settings by the length of their names, in reading order (-1 ends a list): other names
+// need no comparing.
+constexpr std::size_t LongestName() {
+    std::size_t longest = 0;
     for (const TSettingField& field : kSettingFields)
-        mask |= 1u << field.name.size();
-    return mask;
+        longest = std::max(longest, field.name.size());
+    return longest;
 }
-constexpr std::uint32_t kSettingLengths = SettingLengths();
+constexpr std::size_t kLongestName = LongestName();
+constexpr auto SettingsByLength() {
+    std::array<std::array<std::int8_t, kSettingCount + 1>, kLongestName + 1> table{};
+    for (auto& list : table)
+        list.fill(-1);
+    for (std::size_t s = 0; s < kSettingCount; ++s) {
+        auto& list = table[kSettingFields[s].name.size()];
+        std::size_t n = 0;
+        while (list[n] >= 0)
+            ++n;
+        list[n] = static_cast<std::int8_t>(s);
+    }
+    return table;
+}
+constexpr auto kSettingsByLength = SettingsByLength();
+
+// The names in lower case.
+constexpr auto SettingNamesLower() {
+    std::array<std::array<char, kLongestName>, kSettingCount> lower{};
+    for (std::size_t s = 0; s < kSettingCount; ++s)
+        for (std::size_t i = 0; i < kSettingFields[s].name.size(); ++i)
+            lower[s][i] = static_cast<char>(kSettingFields[s].name[i] | 0x20);
+    return lower;
+}
+constexpr auto kSettingNamesLower = SettingNamesLower();
+constexpr bool NamesAreLettersOfFourOrMore() {
+    for (const TSettingField& field : kSettingFields) {
+        if (field.name.size() < 4)
+            return false;
+        for (char c : field.name)
+            if ((c | 0x20) < 'a' || (c | 0x20) > 'z')
+                return false;
+    }
+    return true;
+}
+static_assert(NamesAreLettersOfFourOrMore(), "the name comparison relies on it");
 
 const char kUnsupportedEncoding[] = "Unsupported string encoding";
 const char kNoRoot[] = "No root element found in xml";
@@ -110,6 +147,44 @@ const char* Find(const char* from, const char* end, char c) {
     return static_cast<const char*>(std::memchr(from, c, static_cast<std::size_t>(end - from)));
 }
 
+// Eight bytes at a time, for the short runs that most text and names are: a word's bytes that
+// are zero, or below a bound (at most 0x80), get bit 7 set. Bits above the lowest one set may
+// be wrong, so only the lowest counts.
+constexpr std::uint64_t kEachByte = 0x0101010101010101u;
+constexpr std::uint64_t kHighBits = 0x8080808080808080u;
+constexpr bool kWordsAtATime = std::endian::native == std::endian::little;
+
+std::uint64_t Word(const char* p) {
+    std::uint64_t w;
+    std::memcpy(&w, p, sizeof w);
+    return w;
+}
+std::uint64_t BytesBelow(std::uint64_t w, unsigned char bound) {
+    return (w - kEachByte * bound) & ~w & kHighBits;
+}
+std::uint64_t BytesEqual(std::uint64_t w, char c) {
+    return BytesBelow(w ^ (kEachByte * static_cast<unsigned char>(c)), 1);
+}
+const char* FirstMarked(const char* p, std::uint64_t marks) {
+    return p + std::countr_zero(marks) / 8;
+}
+
+// The bytes that end a name: blanks and control characters, "/", "<" and ">" (the last two
+// are the bytes that become ">" when bit 1 is set).
+std::uint64_t NameEndMarks(std::uint64_t w) {
+    return BytesBelow(w, ' ' + 1) | BytesEqual(w, '/') | BytesEqual(w | kEachByte * 2, '>');
+}
+
+// The first "<" from `from` on, or nothing.
+const char* FindLt(const char* from, const char* end) {
+    if (kWordsAtATime) {
+        for (int i = 0; i < 2 && end - from >= 8; ++i, from += 8)
+            if (const std::uint64_t marks = BytesEqual(Word(from), '<'))
+                return FirstMarked(from, marks);
+    }
+    return Find(from, end, '<');
+}
+
 // The position after the first ">" (from `from` on) that has `closing` right before it, both
 // at or after `from`; the end of the document when there is none.
 const char* SkipPast(const char* from, const char* end, std::string_view closing) {
@@ -152,11 +227,30 @@ const char* SkipDeclaration(const char* p, const char* end) {
     return end;
 }
 
+// Where the name that starts at p ends: eight bytes a step while eight remain, then four.
+const char* NameEnd(const char* p, const char* end) {
+    if (kWordsAtATime) {
+        for (; end - p >= 8; p += 8)
+            if (const std::uint64_t marks = NameEndMarks(Word(p)))
+                return FirstMarked(p, marks);
+    }
+    for (; end - p >= 4; p += 4) {
+        if (EndsName(p[0]))
+            return p;
+        if (EndsName(p[1]))
+            return p + 1;
+        if (EndsName(p[2]))
+            return p + 2;
+        if (EndsName(p[3]))
+            return p + 3;
+    }
+    while (p < end && !EndsName(*p))
+        ++p;
+    return p;
+}
+
 std::string_view NameAt(const char* p, const char* end) {
-    const char* q = p;
-    while (q < end && !EndsName(*q))
-        ++q;
-    return {p, static_cast<std::size_t>(q - p)};
+    return {p, static_cast<std::size_t>(NameEnd(p, end) - p)};
 }
 
 std::string_view Trim(const char* b, const char* e) {
@@ -170,6 +264,8 @@ std::string_view Trim(const char* b, const char* e) {
 // Whether the pseudo-attributes of an XML declaration (the text between "<?xml" and "?>") hold
 // encoding="UTF-8", written exactly so.
 bool DeclarationSaysUtf8(std::string_view attributes) {
+    if (attributes.find("UTF-8") == std::string_view::npos)
+        return false; // the usual case, told at once
     std::size_t i = 0;
     const std::size_t n = attributes.size();
     auto skipBlanks = [&] {
@@ -255,6 +351,38 @@ struct TPending {
     bool crAfterLastChild;
 };
 
+// The open elements' name offsets, innermost last: the first levels in place, with their names'
+// lengths (0: not kept) for the usual close tag; deeper ones on the heap, so that a usual
+// document allocates nothing for them.
+template <class TOffset> class TOpenStack {
+public:
+    bool empty() const { return FSize == 0; }
+    std::size_t size() const { return FSize; }
+    TOffset back() const { return FSize <= kInline ? FInline[FSize - 1] : FDeeper.back(); }
+    std::size_t BackLength() const { return FSize <= kInline ? FLengths[FSize - 1] : 0; }
+    void push_back(TOffset offset, std::size_t length) {
+        if (FSize < kInline) {
+            FInline[FSize] = offset;
+            FLengths[FSize] = length <= UINT8_MAX ? static_cast<std::uint8_t>(length) : 0;
+        } else {
+            FDeeper.push_back(offset);
+        }
+        ++FSize;
+    }
+    void pop_back() {
+        if (FSize > kInline)
+            FDeeper.pop_back();
+        --FSize;
+    }
+
+private:
+    static constexpr std::size_t kInline = 32;
+    std::array<TOffset, kInline> FInline;
+    std::array<std::uint8_t, kInline> FLengths;
+    std::vector<TOffset> FDeeper;
+    std::size_t FSize = 0;
+};
+
 // One forward pass over a document, one method per construct. TOffset: how the open elements'
 // names are remembered, as offsets into the document; the narrowest type that holds the
 // document's size keeps deep nesting cheap.
@@ -282,6 +410,8 @@ private:
     const char* Declaration(const char* p);           // after any other "<!"
     const char* ProcessingInstruction(const char* p); // after "<?"
     void Finish() const;
+    const char* UsualEndTag(const char* p) const;
+    const char* Close(const char* gt);
 
     std::string_view InnermostName() const { return NameAt(FBegin + FOpen.back(), FEnd); }
     bool NameMatches(std::string_view name, std::size_t setting) const;
@@ -293,7 +423,7 @@ private:
     const char* FBegin;
     const char* FEnd;
     const ICodePage& FCodePage;
-    std::vector<TOffset> FOpen; // where the names of the open elements start, innermost last
+    TOpenStack<TOffset> FOpen; // where the names of the open elements start
     bool FRootSeen = false;
     bool FInRoot = false;
     bool FDeclaresUtf8 = false;
@@ -301,6 +431,7 @@ private:
     std::size_t FRemaining = kSettingCount;
     std::array<TPending, kSettingCount> FPending{};
     std::size_t FPendingCount = 0;
+    int FValueOf = -1; // the setting whose element has just opened, until its value is found
 };
 
 template <class TOffset> void TScanner<TOffset>::Run() {
@@ -311,10 +442,21 @@ template <class TOffset> void TScanner<TOffset>::Run() {
 
 // Character data up to the next markup; the position of its "<", or nothing at the end.
 template <class TOffset> const char* TScanner<TOffset>::Text(const char* p) {
-    const char* lt = Find(p, FEnd, '<');
+    const char* lt = FindLt(p, FEnd);
     const char* textEnd = lt ? lt : FEnd;
+    if (FValueOf >= 0) {
+        // A setting's element has just opened: this text is its value, unless blanks only
+        // (then it is no text).
+        const char* q = p;
+        while (q < textEnd && IsBlank(*q))
+            ++q;
+        if (q != textEnd)
+            FFound[FValueOf].end = textEnd;
+        FValueOf = -1;
+    }
+    // A CR counts only after a child: before the first one, the next child forgets it anyway.
     if (FPendingCount > 0 && textEnd != p && FPending[FPendingCount - 1].depth == FOpen.size() &&
-        Find(p, textEnd, '\r'))
+        FPending[FPendingCount - 1].hasChild && Find(p, textEnd, '\r'))
         FPending[FPendingCount - 1].crAfterLastChild = true;
     return lt;
 }
@@ -345,8 +487,7 @@ template <class TOffset> const char* TScanner<TOffset>::Markup(const char* p) {
 
 template <class TOffset> const char* TScanner<TOffset>::StartTag(const char* p) {
     const char* nameBegin = p;
-    while (p < FEnd && !EndsName(*p))
-        ++p;
+    p = NameEnd(p, FEnd);
     if (p == nameBegin)
         Fail(kMissingElementName);
     const std::string_view name(nameBegin, static_cast<std::size_t>(p - nameBegin));
@@ -375,11 +516,13 @@ template <class TOffset> const char* TScanner<TOffset>::StartTag(const char* p) 
         TestSetting(name, q + 1, selfClosing, FOpen.size() + 1);
     }
     if (!selfClosing)
-        FOpen.push_back(static_cast<TOffset>(nameBegin - FBegin));
+        FOpen.push_back(static_cast<TOffset>(nameBegin - FBegin), name.size());
     return q + 1;
 }
 
 template <class TOffset> const char* TScanner<TOffset>::EndTag(const char* p) {
+    if (const char* gt = UsualEndTag(p))
+        return Close(gt);
     const char* gt = Find(p, FEnd, '>');
     if (FOpen.empty()) {
         // A close tag with no element open: named after itself.
@@ -396,6 +539,32 @@ template <class TOffset> const char* TScanner<TOffset>::EndTag(const char* p) {
         std::memcmp(openName, name.data(), name.size()) == 0 && EndsName(openName[name.size()]);
     if (!same && !FCodePage.SameText(name, InnermostName()))
         Fail(kIncorrectCloseTag, InnermostName());
+    return Close(gt);
+}
+
+// The usual close tag: the open element's name as its start tag wrote it, right before the
+// ">". The position of that ">", or nothing for any other close tag (or when the open name's
+// length was not kept).
+template <class TOffset> const char* TScanner<TOffset>::UsualEndTag(const char* p) const {
+    const std::size_t length = FOpen.empty() ? 0 : FOpen.BackLength();
+    if (length == 0 || FEnd - p <= static_cast<std::ptrdiff_t>(length) || p[length] != '>')
+        return nullptr;
+    // The open name lies before p: what can be read from p on can be read from it too.
+    const char* openName = FBegin + FOpen.back();
+    if (!kWordsAtATime || (length < 8 && FEnd - p < 8))
+        return std::memcmp(p, openName, length) == 0 ? p + length : nullptr;
+    if (length < 8) {
+        const std::uint64_t first = (std::uint64_t{1} << (8 * length)) - 1;
+        return ((Word(p) ^ Word(openName)) & first) == 0 ? p + length : nullptr;
+    }
+    // Whole words, the last one overlapping the one before it.
+    for (std::size_t at = 0; at + 8 <= length; at += 8)
+        if (Word(p + at) != Word(openName + at))
+            return nullptr;
+    return Word(p + length - 8) == Word(openName + length - 8) ? p + length : nullptr;
+}
+
+template <class TOffset> const char* TScanner<TOffset>::Close(const char* gt) {
     CloseSetting();
     FOpen.pop_back();
     if (FOpen.empty())
@@ -445,51 +614,53 @@ template <class TOffset> void TScanner<TOffset>::Finish() const {
 
 template <class TOffset>
 bool TScanner<TOffset>::NameMatches(std::string_view name, std::size_t setting) const {
-    const std::string_view target = kSettingFields[setting].name;
-    if (name.size() != target.size())
-        return false;
     // Plain ASCII names that differ other than in letter case never match; everything else is
-    // the code page's to decide.
-    auto fold = [](unsigned char c) {
-        return c >= 'A' && c <= 'Z' ? static_cast<unsigned char>(c | 0x20) : c;
+    // the code page's to decide. The settings' names are letters only, so a byte matches a
+    // letter in either case when it equals the lower-case letter once bit 0x20 is set. Compared
+    // a word at a time; the last word overlaps the one before it when the length is not a
+    // multiple of the word's.
+    const char* lower = kSettingNamesLower[setting].data();
+    const std::size_t n = name.size();
+    std::uint64_t differ = 0, high = 0;
+    auto compare = [&](auto word, std::size_t at) {
+        decltype(word) a, b;
+        std::memcpy(&a, name.data() + at, sizeof a);
+        std::memcpy(&b, lower + at, sizeof b);
+        differ |= (a | static_cast<decltype(word)>(0x2020202020202020u)) ^ b;
+        high |= a & static_cast<decltype(word)>(0x8080808080808080u);
     };
-    bool asciiEqual = true;
-    for (std::size_t i = 0; i < name.size(); ++i) {
-        const unsigned char c = static_cast<unsigned char>(name[i]);
-        if (c >= 0x80)
-            return FCodePage.SameText(name, target);
-        asciiEqual = asciiEqual && fold(c) == fold(static_cast<unsigned char>(target[i]));
+    if (n >= 8) {
+        for (std::size_t at = 0; at + 8 <= n; at += 8)
+            compare(std::uint64_t{}, at);
+        compare(std::uint64_t{}, n - 8);
+    } else {
+        compare(std::uint32_t{}, 0);
+        compare(std::uint32_t{}, n - 4);
     }
-    return asciiEqual && FCodePage.SameText(name, target);
+    return (differ == 0 || high != 0) && FCodePage.SameText(name, kSettingFields[setting].name);
 }
 
 // Records an element inside the root at `depth` as the first of a setting's name still missing.
 template <class TOffset>
 void TScanner<TOffset>::TestSetting(std::string_view name, const char* contentBegin,
                                     bool selfClosing, std::size_t depth) {
-    if (name.size() >= 32 || ((kSettingLengths >> name.size()) & 1) == 0)
+    if (name.size() >= kSettingsByLength.size())
         return;
-    for (std::size_t s = 0; s < kSettingCount; ++s) {
-        if (FFound[s].found || !NameMatches(name, s))
+    for (const std::int8_t s : kSettingsByLength[name.size()]) {
+        if (s < 0)
+            return;
+        if (FFound[s].found || !NameMatches(name, static_cast<std::size_t>(s)))
             continue;
         TFound& f = FFound[s];
         f.found = true;
         --FRemaining;
-        if (selfClosing) {
-            f.begin = f.end = contentBegin;
+        f.begin = f.end = contentBegin;
+        if (selfClosing)
             return;
-        }
-        // The value is the text before the first child node or the close tag; a run of
-        // blanks only is no text.
-        const char* lt = Find(contentBegin, FEnd, '<');
-        f.begin = contentBegin;
-        f.end = lt ? lt : FEnd;
-        const char* p = f.begin;
-        while (p < f.end && IsBlank(*p))
-            ++p;
-        if (p == f.end)
-            f.end = f.begin;
-        FPending[FPendingCount++] = TPending{depth, s, false, false};
+        // The value is the text before the first child node or the close tag, which the
+        // next call of Text finds.
+        FValueOf = s;
+        FPending[FPendingCount++] = TPending{depth, static_cast<std::size_t>(s), false, false};
         return;
     }
 }
@@ -530,11 +701,15 @@ bool StoreValue(const TSettingField& field, std::string_view raw, bool utf8,
         return value.has_value();
     }
     case TValueKind::kYes:
-        settings.*field.flag = DecodeSettingsText(raw, utf8) == "yes";
+    case TValueKind::kYesAnyCase: {
+        // Text without "&" decodes to itself.
+        const bool plain = raw.find('&') == std::string_view::npos;
+        const std::string decoded = plain ? std::string() : DecodeSettingsText(raw, utf8);
+        const std::string_view text = plain ? raw : std::string_view(decoded);
+        settings.*field.flag =
+            field.kind == TValueKind::kYes ? text == "yes" : codePage.Lower(text) == "yes";
         return true;
-    case TValueKind::kYesAnyCase:
-        settings.*field.flag = codePage.Lower(DecodeSettingsText(raw, utf8)) == "yes";
-        return true;
+    }
     }
     return false;
 }
@@ -569,9 +744,10 @@ Settings ReadDocument(std::string_view document, bool utf8, const ICodePage& cod
 Settings ReadSettings(std::string_view fileBytes, const ICodePage& codePage) {
     if (fileBytes.empty())
         throw EXmlError(kUnsupportedEncoding);
-    const std::size_t head = std::min<std::size_t>(fileBytes.size(), 4);
+    // (A compare of a constant four bytes needs no call.)
     for (const auto& start : kRefusedStarts)
-        if (std::memcmp(fileBytes.data(), start, head) == 0)
+        if (fileBytes.size() >= 4 ? std::memcmp(fileBytes.data(), start, 4) == 0
+                                  : std::memcmp(fileBytes.data(), start, fileBytes.size()) == 0)
             throw EXmlError(kUnsupportedEncoding);
 
     bool utf8 = false;
