@@ -1,5 +1,5 @@
 #include "app/MainWindow_gtk.h"
-#include "platform/gtk/Platform_gtk.h"
+#include "platform/gtk/Text_gtk.h"
 #include "resources/MainFormLayout.h"
 
 #include <algorithm>
@@ -17,15 +17,6 @@ GtkWidget* PlacedButton(GtkFixed* panel, const char* caption, const layout::Box&
 }
 
 } // namespace
-
-std::string ToUtf8(const std::string& text) {
-    TUniqueChars utf8(g_locale_to_utf8(text.c_str(), static_cast<gssize>(text.size()), nullptr,
-                                       nullptr, nullptr));
-    if (utf8)
-        return utf8.get();
-    TUniqueChars valid(g_utf8_make_valid(text.c_str(), static_cast<gssize>(text.size())));
-    return valid.get();
-}
 
 TMainWindowGtk::TMainWindowGtk(const IScreen& screen)
     : FScreen(screen), FWindow(SinkObject(gtk_window_new(GTK_WINDOW_TOPLEVEL))),

@@ -14,28 +14,52 @@ PlayerArguments ParsePlayerArguments(const std::vector<std::string>& args) {
             return result;
         }
     }
-    if (args.size() != 1 || args[0].empty()) {
-        result.error = args.empty() ? "no quiz package given" : "give exactly one quiz package";
-        return result;
+    std::vector<std::string> paths;
+    bool optionsEnded = false;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        if (!optionsEnded && arg == "--") {
+            optionsEnded = true;
+        } else if (!optionsEnded && arg == "--engine-dir") {
+            if (i + 1 == args.size() || args[i + 1].empty()) {
+                result.error = "--engine-dir needs a folder";
+                return result;
+            }
+            result.engineDir = args[++i];
+        } else if (!optionsEnded && arg.rfind("--engine-dir=", 0) == 0) {
+            result.engineDir = arg.substr(std::string_view("--engine-dir=").size());
+            if (result.engineDir.empty()) {
+                result.error = "--engine-dir needs a folder";
+                return result;
+            }
+        } else if (!optionsEnded && arg.size() > 1 && arg[0] == '-') {
+            result.error = "unknown option " + arg;
+            return result;
+        } else {
+            paths.push_back(arg);
+        }
     }
-    if (args[0].size() > 1 && args[0][0] == '-' && args[0] != "--") {
-        result.error = "unknown option " + args[0];
+    if (paths.size() != 1 || paths[0].empty()) {
+        result.error = paths.empty() ? "no quiz package given" : "give exactly one quiz package";
         return result;
     }
     result.kind = PlayerArguments::Kind::Run;
-    result.package = args[0];
+    result.package = paths[0];
     return result;
 }
 
 std::string PlayerUsage(std::string_view program) {
     const std::string p(program);
-    return "Usage: " + p + " PATH/QUIZ.exe\n" + "       " + p +
-           " PATH/QUIZ\n"
+    return "Usage: " + p + " [--engine-dir DIR] PATH/QUIZ.exe\n" + "       " + p +
+           " [--engine-dir DIR] PATH/QUIZ\n" + "       " + p +
+           " [--engine-dir DIR] MOVIE.swf\n"
            "Plays a published quiz: the movie PATH/QUIZ/QUIZ.swf with the settings\n"
            "PATH/QUIZ/standalone.xml, found from the quiz's executable path as its own\n"
-           "player would (the executable file itself need not exist) or from its content\n"
-           "folder.\n\n"
-           "  -h, --help  show this help and exit\n";
+           "player would (the executable file itself need not exist), from its content\n"
+           "folder, or from its movie or settings file. A movie outside any quiz plays\n"
+           "with the default settings, at its stage size.\n\n"
+           "  --engine-dir DIR  take the Ruffle engine's files from DIR\n"
+           "  -h, --help        show this help and exit\n";
 }
 
 namespace {
@@ -84,7 +108,45 @@ std::string PackageExecutablePath(const std::string& argument, const std::string
     return absolute;
 }
 
+PackageArgument ResolvePackageArgument(const std::string& argument,
+                                       const std::string& currentFolder, const IFileSystem& files) {
+    PackageArgument result;
+    result.executablePath = PackageExecutablePath(argument, currentFolder, files);
+    const std::string& path = result.executablePath;
+    if (!files.FileExists(path))
+        return result;
+    const std::size_t slash = path.rfind('/');
+    const std::string folder = path.substr(0, slash + 1); // with its trailing '/'
+    const std::string name = path.substr(slash + 1);
+    std::string folderName = folder.substr(0, folder.size() - 1);
+    folderName = folderName.substr(folderName.rfind('/') + 1);
+    const std::string packageExecutable =
+        folder.substr(0, folder.size() - 1 - folderName.size()) + folderName + ".exe";
+    const bool inFolder = !folderName.empty();
+
+    if (inFolder && name == "standalone.xml") {
+        result.executablePath = packageExecutable;
+        return result;
+    }
+    std::string extension = name.size() >= 4 ? name.substr(name.size() - 4) : std::string();
+    for (char& c : extension)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    if (extension != ".swf")
+        return result;
+    if (inFolder && name == folderName + ".swf" && files.FileExists(folder + "standalone.xml")) {
+        result.executablePath = packageExecutable;
+        return result;
+    }
+    result.loneMovie = true;
+    return result;
+}
+
 std::string MissingPackageParts(const PackagePaths& paths, const IFileSystem& files) {
+    if (paths.settingsFile.empty()) // a movie on its own
+        return files.FileExists(paths.movieFile)
+                   ? ""
+                   : "the movie " + paths.movieFile + " does not exist\n";
     if (!files.DirectoryExists(paths.contentFolder))
         return "the quiz folder " + paths.contentFolder + " does not exist\n";
     std::string missing;

@@ -1,6 +1,8 @@
 #pragma once
 // The Linux player's command line: `malvesta PATH/Quiz1.exe` (the executable itself need not
-// exist) or `malvesta PATH/Quiz1` (the content folder), and --help.
+// exist), `malvesta PATH/Quiz1` (the content folder), `malvesta PATH/Quiz1/Quiz1.swf` or
+// `malvesta PATH/Quiz1/standalone.xml` (a file of the package), or a movie on its own; and the
+// options --engine-dir DIR and --help.
 
 #include "app/PackagePaths.h"
 
@@ -15,8 +17,9 @@ class IFileSystem;
 struct PlayerArguments {
     enum class Kind { Run, Help, Error };
     Kind kind = Kind::Error;
-    std::string package; // Run: the path as given
-    std::string error;   // Error: what was wrong
+    std::string package;   // Run: the path as given
+    std::string engineDir; // Run: --engine-dir, or empty for the installed engine
+    std::string error;     // Error: what was wrong
 };
 
 // args without the program name.
@@ -27,6 +30,21 @@ std::string PlayerUsage(std::string_view program);
 // content folder (an existing directory) stands for the executable beside it, "<folder>.exe".
 std::string PackageExecutablePath(const std::string& argument, const std::string& currentFolder,
                                   const IFileSystem& files);
+
+// What a path on the command line plays.
+struct PackageArgument {
+    // The package's executable path (absolute), or for a movie on its own the movie's path.
+    std::string executablePath;
+    // A movie outside any package: played without a settings file (LoneMoviePaths).
+    bool loneMovie = false;
+};
+
+// As PackageExecutablePath, and besides: a file of a content folder stands for the package,
+// so "X/Quiz1/standalone.xml" and "X/Quiz1/Quiz1.swf" (when X/Quiz1/standalone.xml exists)
+// play X/Quiz1.exe; any other existing file ending in ".swf" (any letter case) is a movie on
+// its own.
+PackageArgument ResolvePackageArgument(const std::string& argument,
+                                       const std::string& currentFolder, const IFileSystem& files);
 
 // What keeps the package from playing, one line per missing part; "" when it is complete.
 std::string MissingPackageParts(const PackagePaths& paths, const IFileSystem& files);

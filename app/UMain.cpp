@@ -11,7 +11,6 @@
 #include "resources/MainFormLayout.h"
 #include "settings/Settings.h"
 
-#include <exception>
 #include <utility>
 
 namespace malvesta {
@@ -47,7 +46,8 @@ std::string ResultFileName(const std::string& chosen, PathStyle style, const ICo
 
 TMainForm::TMainForm(TPlatform platform, IErrorReporter& errors)
     : P(std::move(platform)), FErrors(errors),
-      FPaths(DerivePackagePaths(P.executablePath, P.pathStyle)) {}
+      FPaths(P.loneMovie ? LoneMoviePaths(P.executablePath, P.pathStyle)
+                         : DerivePackagePaths(P.executablePath, P.pathStyle)) {}
 
 TMainForm::~TMainForm() = default;
 
@@ -56,10 +56,8 @@ TMainForm::~TMainForm() = default;
 template <class Handler> void TMainForm::Guarded(Handler&& handler) {
     try {
         std::forward<Handler>(handler)();
-    } catch (const std::exception& e) {
-        FErrors.ShowStandardError(StandardErrorText(e.what()));
     } catch (...) {
-        FErrors.ShowStandardError(StandardErrorText("Unknown exception"));
+        ReportCurrentException(FErrors);
     }
 }
 
@@ -94,7 +92,10 @@ void TMainForm::CreateSequence() {
     if (!IsPackageComplete(FPaths, P.files))
         return;
 
-    const Settings settings = LoadSettings(FPaths.settingsFile, P.files, P.codePage);
+    // A movie on its own keeps every setting at its value when not read.
+    const Settings settings = FPaths.settingsFile.empty()
+                                  ? Settings{}
+                                  : LoadSettings(FPaths.settingsFile, P.files, P.codePage);
     if (settings.caption)
         P.window.SetCaption(*settings.caption);
     FMovieWidth = settings.width;

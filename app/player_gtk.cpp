@@ -1,14 +1,21 @@
 // The Linux player: `malvesta PATH/Quiz1.exe` plays the quiz package of that executable path in
-// a GTK window, with Ruffle's web build in the player control's place.
+// a GTK window, with Ruffle's web build in the player control's place (from --engine-dir, or
+// the engine installed beside the program).
 
 #include "app/MainWindow_gtk.h"
 #include "app/PlayerArguments.h"
+#include "app/StageSize.h"
 #include "app/UMain.h"
 #include "flash/Ruffle_gtk.h"
 #include "platform/CodePage.h"
 #include "platform/ErrorReport.h"
 #include "platform/FileSystem.h"
-#include "platform/gtk/Platform_gtk.h"
+#include "platform/gtk/Dialogs_gtk.h"
+#include "platform/gtk/ErrorReports_gtk.h"
+#include "platform/gtk/GtkOwners_gtk.h"
+#include "platform/gtk/Resources_gtk.h"
+#include "platform/gtk/Screen_gtk.h"
+#include "platform/gtk/Shell_gtk.h"
 
 #include <gtk/gtk.h>
 
@@ -16,8 +23,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <langinfo.h>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -47,12 +56,41 @@ std::unique_ptr<ICodePage> LocaleCodePage() {
     }
 }
 
-int Run(const std::string& program, const std::string& argument) {
+// The stage size a movie declares, from its first bytes: plain ("FWS") and zlib-compressed
+// ("CWS") movies; nothing for other movies or when it cannot be read.
+std::optional<Size> MovieStageSize(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::string head(64 * 1024, '\0');
+    in.read(head.data(), static_cast<std::streamsize>(head.size()));
+    head.resize(static_cast<std::size_t>(in.gcount()));
+    if (head.size() <= kSwfHeaderSize)
+        return std::nullopt;
+    const std::string_view body = std::string_view(head).substr(kSwfHeaderSize);
+    if (head.starts_with("FWS"))
+        return SwfStageSize(body);
+    if (!head.starts_with("CWS"))
+        return std::nullopt;
+    gtk::TUniqueObject<GZlibDecompressor> inflater(
+        g_zlib_decompressor_new(G_ZLIB_COMPRESSOR_FORMAT_ZLIB));
+    char inflated[64];
+    gsize read = 0;
+    gsize written = 0;
+    gtk::TUniqueError error;
+    g_converter_convert(G_CONVERTER(inflater.get()), body.data(), body.size(), inflated,
+                        sizeof inflated, G_CONVERTER_NO_FLAGS, &read, &written, error.put());
+    return SwfStageSize(std::string_view(inflated, written));
+}
+
+int Run(const std::string& program, const PlayerArguments& arguments) {
+    const std::string& argument = arguments.package;
     std::unique_ptr<ICodePage> codePage = LocaleCodePage();
     std::unique_ptr<IFileSystem> files = MakeSystemFileSystem();
 
-    const std::string executablePath = PackageExecutablePath(argument, CurrentFolder(), *files);
-    const PackagePaths paths = DerivePackagePaths(executablePath, PathStyle::Posix);
+    const PackageArgument package = ResolvePackageArgument(argument, CurrentFolder(), *files);
+    const std::string& executablePath = package.executablePath;
+    const PackagePaths paths = package.loneMovie
+                                   ? LoneMoviePaths(executablePath, PathStyle::Posix)
+                                   : DerivePackagePaths(executablePath, PathStyle::Posix);
     const std::string missing = MissingPackageParts(paths, *files);
     if (!missing.empty()) {
         std::fprintf(stderr, "malvesta: %s is not a complete quiz package:\n%s", argument.c_str(),
@@ -69,7 +107,22 @@ int Run(const std::string& program, const std::string& argument) {
 
     // The engine first: its web process then starts while the window is made.
     gtk::RuffleHost host;
-    host.assetFolder = gtk::DefaultAssetFolder();
+    std::vector<std::string> restart{program};
+    if (arguments.engineDir.empty()) {
+        host.assetFolder = gtk::DefaultAssetFolder();
+    } else {
+        std::error_code ec;
+        host.assetFolder = std::filesystem::absolute(arguments.engineDir, ec);
+        if (ec)
+            host.assetFolder = arguments.engineDir;
+        restart.insert(restart.end(), {"--engine-dir", host.assetFolder.string()});
+    }
+    restart.insert(restart.end(), {"--", argument});
+    // Without its engine the window shows the install panel; the terminal learns where the
+    // engine was looked for.
+    if (!gtk::HasEngineAssets(host.assetFolder))
+        std::fprintf(stderr, "malvesta: the Ruffle engine's files are missing from %s\n",
+                     host.assetFolder.c_str());
     host.contentFolder = paths.contentFolder;
     host.codePage = codePage.get();
     host.openExternal = [](const std::string& uri) { gtk::OpenWithDefaultHandler(uri); };
@@ -81,18 +134,23 @@ int Run(const std::string& program, const std::string& argument) {
     flash.SetParent(window.Client());
     gtk::TDialogsGtk dialogs(window.Window());
     gtk::TErrorReporterGtk errors(dialogs);
-    gtk::TShellGtk shell(executablePath, program, argument);
+    gtk::TShellGtk shell(executablePath, std::move(restart));
     gtk::TResourcesGtk resources;
 
     TPlatform platform{window, screen, flash, *files, shell, dialogs, *codePage, resources,
                        executablePath, PathStyle::Posix, MALVESTA_DOWNLOAD_URL,
                        /*trustFolderSupported=*/false,
                        // The download page opens in the desktop's browser.
-                       /*browserProgram=*/""};
+                       /*browserProgram=*/"", package.loneMovie};
     {
         TMainForm form(std::move(platform), errors);
         window.Bind(form);
         form.FormCreate();
+        // A movie on its own has no settings to size the window: where the settings' zero
+        // size would leave a one-pixel window, it takes the stage size the movie declares.
+        if (package.loneMovie && form.Flash() && !form.FullScreen())
+            if (const auto stage = MovieStageSize(executablePath))
+                window.SetClientSize(*stage);
         form.PlaceCentered();
         window.Show();
         gtk_main();
@@ -118,7 +176,7 @@ int main(int argc, char** argv) {
     case PlayerArguments::Kind::Run:
         break;
     }
-    const int status = Run(ProgramPath(program.c_str()), parsed.package);
+    const int status = Run(ProgramPath(program.c_str()), parsed);
     // Everything of ours is released and every result file closed by now. What is left are the
     // libraries' exit handlers, and WebKit's waits a third of a second for its helper
     // processes, which end by themselves once this process is gone.

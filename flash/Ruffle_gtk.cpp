@@ -138,6 +138,8 @@ std::vector<std::string> PreferredLanguages() {
     return tags;
 }
 
+} // namespace
+
 class TRuffleControl final : public IFlashControl {
 public:
     explicit TRuffleControl(const RuffleHost& host);
@@ -459,6 +461,8 @@ gboolean TRuffleControl::OnLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar*, G
     return TRUE;
 }
 
+namespace {
+
 fs::path ProgramFolder() {
     std::error_code ec;
     fs::path exe = fs::read_symlink("/proc/self/exe", ec);
@@ -471,7 +475,11 @@ fs::path DefaultAssetFolder() {
     const fs::path folder = ProgramFolder();
     const fs::path beside = folder / "engine";
     const fs::path installed = folder.parent_path() / "share" / "malvesta" / "engine";
-    if (!HasEngineAssets(beside) && HasEngineAssets(installed))
+    if (HasEngineAssets(beside))
+        return beside;
+    // Neither: an installed program (in a bin folder) missed the installed engine, a program in
+    // a build tree the one beside it.
+    if (HasEngineAssets(installed) || folder.filename() == "bin")
         return installed;
     return beside;
 }
@@ -510,6 +518,10 @@ void PrepareEngineEnvironment() {
         g_setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", FALSE);
 }
 
+TRuffleFactory::TRuffleFactory(RuffleHost host) : FHost(std::move(host)) {}
+
+TRuffleFactory::~TRuffleFactory() = default;
+
 void TRuffleFactory::Prepare() {
     try {
         FPrepared = std::make_unique<TRuffleControl>(FHost);
@@ -521,7 +533,7 @@ void TRuffleFactory::Prepare() {
 void TRuffleFactory::SetParent(GtkContainer* parent) {
     FHost.parent = parent;
     if (FPrepared)
-        static_cast<TRuffleControl&>(*FPrepared).SetParent(parent);
+        FPrepared->SetParent(parent);
 }
 
 std::unique_ptr<IFlashControl> TRuffleFactory::Create() {

@@ -32,7 +32,8 @@ struct RuffleHost {
 };
 
 // The asset folder beside the running program ("engine"), or the installed one
-// (../share/malvesta/engine), whichever holds the engine's files; the first when neither does.
+// (../share/malvesta/engine), whichever holds the engine's files; when neither does, the
+// installed one for a program in a bin folder, else the one beside it.
 std::filesystem::path DefaultAssetFolder();
 // Whether the folder holds everything the page needs.
 bool HasEngineAssets(const std::filesystem::path& folder);
@@ -41,9 +42,14 @@ bool HasEngineAssets(const std::filesystem::path& folder);
 // processes read the setting from the environment).
 void PrepareEngineEnvironment();
 
+class TRuffleControl;
+
 class TRuffleFactory : public IFlashFactory {
 public:
-    explicit TRuffleFactory(RuffleHost host) : FHost(std::move(host)) {}
+    explicit TRuffleFactory(RuffleHost host);
+    ~TRuffleFactory() override;
+    TRuffleFactory(const TRuffleFactory&) = delete;
+    TRuffleFactory& operator=(const TRuffleFactory&) = delete;
     // Builds the engine ahead of the window, so its web process starts while the window is
     // made; Create hands out this control, or throws what building it threw.
     void Prepare();
@@ -54,7 +60,7 @@ public:
 
 private:
     RuffleHost FHost;
-    std::unique_ptr<IFlashControl> FPrepared;
+    std::unique_ptr<TRuffleControl> FPrepared;
     std::exception_ptr FPrepareError;
 };
 

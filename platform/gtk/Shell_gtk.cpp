@@ -1,6 +1,8 @@
-#include "platform/gtk/GtkOwners_gtk.h"
-#include "platform/gtk/Platform_gtk.h"
+#include "platform/gtk/Shell_gtk.h"
 
+#include "platform/gtk/GtkOwners_gtk.h"
+
+#include <gdk/gdk.h>
 #include <gio/gio.h>
 
 #include <cstdio>
@@ -47,7 +49,7 @@ void TShellGtk::Open(const std::string& file, const std::string& parameters, Sho
         return;
     // The package's own executable: a fresh copy of this player on the same package.
     if (file == FExecutablePath) {
-        Spawn({FProgramPath, FPackageArgument});
+        Spawn(FRestartCommand);
         return;
     }
     if (!parameters.empty()) {
