@@ -8,7 +8,7 @@ export CTEST_PARALLEL_LEVEL := $(JOBS)
 all: build
 
 # The Windows player is built twice, and both are tested: windows32 (32-bit, the exe a publisher
-# ships, packaged as malvesta32.exe; see cmake/Install.cmake) and windows (64-bit).
+# ships, packaged as malvesta.exe; see cmake/Install.cmake) and windows (64-bit, malvesta64.exe).
 WINDOWS_PRESETS := windows32 windows
 
 build:
@@ -75,7 +75,7 @@ check-linux-e2e: check-native
 # root and play from there.
 check-package: package windows-bundle
 	cmake --build --preset linux-package --target sample-package
-	tests/package/run.sh build/linux-package build/windows
+	tests/package/run.sh build/linux-package build/windows32 build/windows
 
 # Formatting is checked, never mended after the fact: `make format` before committing.
 check-format:

@@ -17,17 +17,17 @@ set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
 # The Windows players are built by their own (cross) build trees; the install takes each one
 # that has been built by then.
 set(MALVESTA_WINDOWS_PLAYER ${PROJECT_SOURCE_DIR}/build/windows/app/malvesta.exe CACHE FILEPATH
-    "The 64-bit Windows player, installed as share/malvesta/windows/malvesta.exe when it exists")
+    "The 64-bit Windows player, installed as share/malvesta/windows/malvesta64.exe when it exists")
 set(MALVESTA_WINDOWS32_PLAYER ${PROJECT_SOURCE_DIR}/build/windows32/app/malvesta.exe CACHE FILEPATH
-    "The 32-bit Windows player, installed as share/malvesta/windows/malvesta32.exe when it exists")
+    "The 32-bit Windows player, the one publishers ship, installed as share/malvesta/windows/malvesta.exe when it exists")
 
 install(TARGETS malvesta malvesta-tool RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(DIRECTORY ${MALVESTA_ENGINE_DIR}/ DESTINATION ${CMAKE_INSTALL_DATADIR}/malvesta/engine
     PATTERN "LICENSE*" EXCLUDE) # the licences are in the copyright file
-install(FILES ${MALVESTA_WINDOWS_PLAYER} DESTINATION ${CMAKE_INSTALL_DATADIR}/malvesta/windows
-    RENAME malvesta.exe OPTIONAL)
 install(FILES ${MALVESTA_WINDOWS32_PLAYER} DESTINATION ${CMAKE_INSTALL_DATADIR}/malvesta/windows
-    RENAME malvesta32.exe OPTIONAL)
+    RENAME malvesta.exe OPTIONAL)
+install(FILES ${MALVESTA_WINDOWS_PLAYER} DESTINATION ${CMAKE_INSTALL_DATADIR}/malvesta/windows
+    RENAME malvesta64.exe OPTIONAL)
 
 # Desktop entry, AppStream metadata, copyright.
 configure_file(${malvesta_linux}/${MALVESTA_APP_ID}.metainfo.xml

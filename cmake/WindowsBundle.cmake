@@ -1,9 +1,9 @@
-# The Windows bundle for publishers: `windows-bundle` in a Windows build tree (make
-# windows-bundle) writes malvesta-<version>-windows.zip with malvesta.exe, the 32-bit
-# malvesta32.exe when MALVESTA_WINDOWS32_PLAYER names a built one, and a text telling how to
-# make a quiz package.
+# The Windows bundle for publishers: `windows-bundle` in the 64-bit Windows build tree (make
+# windows-bundle) writes malvesta-<version>-windows.zip with the 32-bit player as malvesta.exe
+# (MALVESTA_WINDOWS32_PLAYER, the one publishers ship), this tree's 64-bit one as malvesta64.exe,
+# and a text telling how to make a quiz package.
 set(MALVESTA_WINDOWS32_PLAYER ${PROJECT_SOURCE_DIR}/build/windows32/app/malvesta.exe CACHE FILEPATH
-    "The 32-bit Windows player, bundled as malvesta32.exe when it exists")
+    "The 32-bit Windows player, bundled as malvesta.exe")
 set(malvesta_bundle ${CMAKE_BINARY_DIR}/malvesta-${PROJECT_VERSION}-windows.zip)
 add_custom_target(windows-bundle
     COMMAND ${CMAKE_COMMAND} -DPLAYER=$<TARGET_FILE:malvesta>

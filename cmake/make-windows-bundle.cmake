@@ -1,16 +1,16 @@
 # cmake -DPLAYER=... -DPLAYER32=... -DTEXT=... -DVERSION=... -DOUTPUT=... -P make-windows-bundle.cmake
-# Zips the Windows player (and the 32-bit one when it exists and is another file) with the
+# Zips the 32-bit Windows player as malvesta.exe and the 64-bit one as malvesta64.exe with the
 # publishing text, in Windows line endings.
 get_filename_component(output_dir ${OUTPUT} DIRECTORY)
 set(stage ${output_dir}/windows-bundle)
 file(REMOVE_RECURSE ${stage})
 file(MAKE_DIRECTORY ${stage})
-file(COPY_FILE ${PLAYER} ${stage}/malvesta.exe)
-set(files malvesta.exe)
-if(PLAYER32 AND EXISTS ${PLAYER32} AND NOT PLAYER32 STREQUAL PLAYER)
-    file(COPY_FILE ${PLAYER32} ${stage}/malvesta32.exe)
-    list(APPEND files malvesta32.exe)
+if(NOT EXISTS "${PLAYER32}")
+    message(FATAL_ERROR "the 32-bit Windows player ${PLAYER32} is not built (make windows-bundle builds it)")
 endif()
+file(COPY_FILE ${PLAYER32} ${stage}/malvesta.exe)
+file(COPY_FILE ${PLAYER} ${stage}/malvesta64.exe)
+set(files malvesta.exe malvesta64.exe)
 set(PROJECT_VERSION ${VERSION})
 file(READ ${TEXT} text)
 string(CONFIGURE "${text}" text @ONLY)

@@ -504,6 +504,11 @@ void PrepareEngineEnvironment() {
     // environment; a value the user set stays.
     g_setenv("JSC_thresholdForOMGOptimizeAfterWarmUp", "2000000", FALSE);
     g_setenv("JSC_thresholdForOMGOptimizeSoon", "2000000", FALSE);
+    // JavaScriptCore compiles the 14 MB WebAssembly build on one thread per core but one. Each
+    // compiling thread holds memory of its own while it works: with two of them the peak memory
+    // of the start is 3-4% lower (7-10 MB on 15 cores) and the start is no slower, as the page
+    // compiles the build while it loads (early.js). One thread alone was 15% slower.
+    g_setenv("JSC_numberOfWasmCompilerThreads", "2", FALSE);
 
     // WebKit's DMA-BUF renderer hands the web process's frames over through a GPU's render
     // node. Without one (software rendering on a virtual display) it sets up EGL and probes for

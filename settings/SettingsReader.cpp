@@ -8,26 +8,90 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
+#include <optional>
+#include <string>
 #include <vector>
 
 namespace malvesta {
 
 namespace {
 
-constexpr std::size_t kSettingCount = 6;
-constexpr std::array<std::string_view, kSettingCount> kSettingNames = {
-    "caption", "width", "height", "color", "fullscreen", "LocalWithNetworking"};
-enum Setting { kCaption, kWidth, kHeight, kColor, kFullScreen, kLocalWithNetworking };
+// How a setting's value is read and where it goes.
+enum class TValueKind {
+    kText,       // decoded text
+    kInteger,    // the integer syntax, from the verbatim value
+    kYes,        // true when the decoded text is exactly "yes"
+    kYesAnyCase, // true when the decoded text, lower-cased by the code page, is "yes"
+};
 
-constexpr std::uint32_t SettingLengths() {
-    std::uint32_t mask = 0;
-    for (std::string_view name : kSettingNames)
-        mask |= 1u << name.size();
-    return mask;
+struct TSettingField {
+    std::string_view name;
+    TValueKind kind;
+    std::optional<std::string> Settings::*text = nullptr;
+    std::int32_t Settings::*integer = nullptr;
+    bool Settings::*flag = nullptr;
+};
+
+// The settings in the order they are read.
+constexpr TSettingField kSettingFields[] = {
+    {"caption", TValueKind::kText, &Settings::caption},
+    {"width", TValueKind::kInteger, nullptr, &Settings::width},
+    {"height", TValueKind::kInteger, nullptr, &Settings::height},
+    {"color", TValueKind::kInteger, nullptr, &Settings::color},
+    {"fullscreen", TValueKind::kYes, nullptr, nullptr, &Settings::fullscreen},
+    {"LocalWithNetworking", TValueKind::kYesAnyCase, nullptr, nullptr,
+     &Settings::localWithNetworking},
+};
+constexpr std::size_t kSettingCount = std::size(kSettingFields);
+
+// The settings by the length of their names, in reading order (-1 ends a list): other names
+// need no comparing.
+constexpr std::size_t LongestName() {
+    std::size_t longest = 0;
+    for (const TSettingField& field : kSettingFields)
+        longest = std::max(longest, field.name.size());
+    return longest;
 }
-constexpr std::uint32_t kSettingLengths = SettingLengths();
+constexpr std::size_t kLongestName = LongestName();
+constexpr auto SettingsByLength() {
+    std::array<std::array<std::int8_t, kSettingCount + 1>, kLongestName + 1> table{};
+    for (auto& list : table)
+        list.fill(-1);
+    for (std::size_t s = 0; s < kSettingCount; ++s) {
+        auto& list = table[kSettingFields[s].name.size()];
+        std::size_t n = 0;
+        while (list[n] >= 0)
+            ++n;
+        list[n] = static_cast<std::int8_t>(s);
+    }
+    return table;
+}
+constexpr auto kSettingsByLength = SettingsByLength();
+
+// The names in lower case.
+constexpr auto SettingNamesLower() {
+    std::array<std::array<char, kLongestName>, kSettingCount> lower{};
+    for (std::size_t s = 0; s < kSettingCount; ++s)
+        for (std::size_t i = 0; i < kSettingFields[s].name.size(); ++i)
+            lower[s][i] = static_cast<char>(kSettingFields[s].name[i] | 0x20);
+    return lower;
+}
+constexpr auto kSettingNamesLower = SettingNamesLower();
+constexpr bool NamesAreLettersOfFourOrMore() {
+    for (const TSettingField& field : kSettingFields) {
+        if (field.name.size() < 4)
+            return false;
+        for (char c : field.name)
+            if ((c | 0x20) < 'a' || (c | 0x20) > 'z')
+                return false;
+    }
+    return true;
+}
+static_assert(NamesAreLettersOfFourOrMore(), "the name comparison relies on it");
 
 const char kUnsupportedEncoding[] = "Unsupported string encoding";
 const char kNoRoot[] = "No root element found in xml";
@@ -38,9 +102,9 @@ const char kMissingGtInCloseTag[] = "Missing \">\" in close tag of element ";
 const char kMissingElementName[] = "Missing element name";
 
 // Bytes that end an element name: blanks and control characters, "/", "<", ">".
-struct NameEndTable {
+struct TNameEndTable {
     bool ends[256] = {};
-    constexpr NameEndTable() {
+    constexpr TNameEndTable() {
         for (int c = 0; c <= ' '; ++c)
             ends[c] = true;
         ends[static_cast<unsigned char>('/')] = true;
@@ -48,18 +112,18 @@ struct NameEndTable {
         ends[static_cast<unsigned char>('>')] = true;
     }
 };
-constexpr NameEndTable kNameEnd;
+constexpr TNameEndTable kNameEnd;
 
 // Bytes that matter inside a start tag after its name: the end and the attribute quotes.
-struct TagStopTable {
+struct TTagStopTable {
     bool stops[256] = {};
-    constexpr TagStopTable() {
+    constexpr TTagStopTable() {
         stops[static_cast<unsigned char>('>')] = true;
         stops[static_cast<unsigned char>('"')] = true;
         stops[static_cast<unsigned char>('\'')] = true;
     }
 };
-constexpr TagStopTable kTagStop;
+constexpr TTagStopTable kTagStop;
 
 bool EndsName(char c) {
     return kNameEnd.ends[static_cast<unsigned char>(c)];
@@ -81,6 +145,44 @@ const char* Find(const char* from, const char* end, char c) {
     if (from >= end)
         return nullptr;
     return static_cast<const char*>(std::memchr(from, c, static_cast<std::size_t>(end - from)));
+}
+
+// Eight bytes at a time, for the short runs that most text and names are: a word's bytes that
+// are zero, or below a bound (at most 0x80), get bit 7 set. Bits above the lowest one set may
+// be wrong, so only the lowest counts.
+constexpr std::uint64_t kEachByte = 0x0101010101010101u;
+constexpr std::uint64_t kHighBits = 0x8080808080808080u;
+constexpr bool kWordsAtATime = std::endian::native == std::endian::little;
+
+std::uint64_t Word(const char* p) {
+    std::uint64_t w;
+    std::memcpy(&w, p, sizeof w);
+    return w;
+}
+std::uint64_t BytesBelow(std::uint64_t w, unsigned char bound) {
+    return (w - kEachByte * bound) & ~w & kHighBits;
+}
+std::uint64_t BytesEqual(std::uint64_t w, char c) {
+    return BytesBelow(w ^ (kEachByte * static_cast<unsigned char>(c)), 1);
+}
+const char* FirstMarked(const char* p, std::uint64_t marks) {
+    return p + std::countr_zero(marks) / 8;
+}
+
+// The bytes that end a name: blanks and control characters, "/", "<" and ">" (the last two
+// are the bytes that become ">" when bit 1 is set).
+std::uint64_t NameEndMarks(std::uint64_t w) {
+    return BytesBelow(w, ' ' + 1) | BytesEqual(w, '/') | BytesEqual(w | kEachByte * 2, '>');
+}
+
+// The first "<" from `from` on, or nothing.
+const char* FindLt(const char* from, const char* end) {
+    if (kWordsAtATime) {
+        for (int i = 0; i < 2 && end - from >= 8; ++i, from += 8)
+            if (const std::uint64_t marks = BytesEqual(Word(from), '<'))
+                return FirstMarked(from, marks);
+    }
+    return Find(from, end, '<');
 }
 
 // The position after the first ">" (from `from` on) that has `closing` right before it, both
@@ -125,11 +227,30 @@ const char* SkipDeclaration(const char* p, const char* end) {
     return end;
 }
 
+// Where the name that starts at p ends: eight bytes a step while eight remain, then four.
+const char* NameEnd(const char* p, const char* end) {
+    if (kWordsAtATime) {
+        for (; end - p >= 8; p += 8)
+            if (const std::uint64_t marks = NameEndMarks(Word(p)))
+                return FirstMarked(p, marks);
+    }
+    for (; end - p >= 4; p += 4) {
+        if (EndsName(p[0]))
+            return p;
+        if (EndsName(p[1]))
+            return p + 1;
+        if (EndsName(p[2]))
+            return p + 2;
+        if (EndsName(p[3]))
+            return p + 3;
+    }
+    while (p < end && !EndsName(*p))
+        ++p;
+    return p;
+}
+
 std::string_view NameAt(const char* p, const char* end) {
-    const char* q = p;
-    while (q < end && !EndsName(*q))
-        ++q;
-    return {p, static_cast<std::size_t>(q - p)};
+    return {p, static_cast<std::size_t>(NameEnd(p, end) - p)};
 }
 
 std::string_view Trim(const char* b, const char* e) {
@@ -142,7 +263,9 @@ std::string_view Trim(const char* b, const char* e) {
 
 // Whether the pseudo-attributes of an XML declaration (the text between "<?xml" and "?>") hold
 // encoding="UTF-8", written exactly so.
-bool DeclaresUtf8(std::string_view attributes) {
+bool DeclarationSaysUtf8(std::string_view attributes) {
+    if (attributes.find("UTF-8") == std::string_view::npos)
+        return false; // the usual case, told at once
     std::size_t i = 0;
     const std::size_t n = attributes.size();
     auto skipBlanks = [&] {
@@ -210,237 +333,410 @@ std::string Narrow(std::string_view units, bool bigEndian) {
     return out;
 }
 
-// An element found for one setting and its value as it stands after loading.
-struct Found {
+// The element found for a setting and its value as it stands after loading.
+struct TFound {
     bool found = false;
     const char* begin = nullptr;
     const char* end = nullptr;
+
+    std::string_view Value() const { return {begin, static_cast<std::size_t>(end - begin)}; }
 };
 
 // A setting's element that is still open: its text after its last child decides whether the
 // value is trimmed when it closes.
-struct Pending {
+struct TPending {
     std::size_t depth;
-    Setting setting;
+    std::size_t setting;
     bool hasChild;
     bool crAfterLastChild;
 };
 
-class Scanner {
+// The open elements' name offsets, innermost last: the first levels in place, with their names'
+// lengths (0: not kept) for the usual close tag; deeper ones on the heap, so that a usual
+// document allocates nothing for them.
+template <class TOffset> class TOpenStack {
 public:
-    Scanner(std::string_view document, const ICodePage& codePage)
-        : FBegin(document.data()), FEnd(document.data() + document.size()), FCodePage(codePage) {}
-
-    // Offset: how the open elements' names are remembered, as offsets into the document; the
-    // narrowest type that holds the document's size keeps deep nesting cheap.
-    template <class Offset> void Run();
-
-    std::array<Found, kSettingCount> found{};
-    bool declaresUtf8 = false;
+    bool empty() const { return FSize == 0; }
+    std::size_t size() const { return FSize; }
+    TOffset back() const { return FSize <= kInline ? FInline[FSize - 1] : FDeeper.back(); }
+    std::size_t BackLength() const { return FSize <= kInline ? FLengths[FSize - 1] : 0; }
+    void push_back(TOffset offset, std::size_t length) {
+        if (FSize < kInline) {
+            FInline[FSize] = offset;
+            FLengths[FSize] = length <= UINT8_MAX ? static_cast<std::uint8_t>(length) : 0;
+        } else {
+            FDeeper.push_back(offset);
+        }
+        ++FSize;
+    }
+    void pop_back() {
+        if (FSize > kInline)
+            FDeeper.pop_back();
+        --FSize;
+    }
 
 private:
-    bool NameMatches(std::string_view name, Setting setting) const;
+    static constexpr std::size_t kInline = 32;
+    std::array<TOffset, kInline> FInline;
+    std::array<std::uint8_t, kInline> FLengths;
+    std::vector<TOffset> FDeeper;
+    std::size_t FSize = 0;
+};
+
+// One forward pass over a document, one method per construct. TOffset: how the open elements'
+// names are remembered, as offsets into the document; the narrowest type that holds the
+// document's size keeps deep nesting cheap.
+template <class TOffset> class TScanner {
+public:
+    TScanner(std::string_view document, const ICodePage& codePage)
+        : FBegin(document.data()), FEnd(document.data() + document.size()), FCodePage(codePage) {}
+
+    // Goes through the whole document; throws EXmlError at the first load error.
+    void Run();
+
+    const std::array<TFound, kSettingCount>& Found() const { return FFound; }
+    // Whether a top-level XML declaration says encoding="UTF-8".
+    bool DeclaresUtf8() const { return FDeclaresUtf8; }
+
+private:
+    // Each construct's method starts after the bytes that tell it apart and returns where the
+    // document goes on after it.
+    const char* Text(const char* p);
+    const char* Markup(const char* p);                // after "<"
+    const char* StartTag(const char* p);              // at the element's name
+    const char* EndTag(const char* p);                // after "</"
+    const char* Comment(const char* p);               // after "<!--"
+    const char* CData(const char* p);                 // after "<![CDATA["
+    const char* Declaration(const char* p);           // after any other "<!"
+    const char* ProcessingInstruction(const char* p); // after "<?"
+    void Finish() const;
+    const char* UsualEndTag(const char* p) const;
+    const char* Close(const char* gt);
+
+    std::string_view InnermostName() const { return NameAt(FBegin + FOpen.back(), FEnd); }
+    bool NameMatches(std::string_view name, std::size_t setting) const;
     void TestSetting(std::string_view name, const char* contentBegin, bool selfClosing,
                      std::size_t depth);
-    void ChildAt(std::size_t depth) {
-        if (FPendingCount > 0 && FPending[FPendingCount - 1].depth == depth) {
-            FPending[FPendingCount - 1].hasChild = true;
-            FPending[FPendingCount - 1].crAfterLastChild = false;
-        }
-    }
-    void Closing(std::size_t depth);
+    void NoteChild();
+    void CloseSetting();
 
     const char* FBegin;
     const char* FEnd;
     const ICodePage& FCodePage;
+    TOpenStack<TOffset> FOpen; // where the names of the open elements start
+    bool FRootSeen = false;
+    bool FInRoot = false;
+    bool FDeclaresUtf8 = false;
+    std::array<TFound, kSettingCount> FFound{};
     std::size_t FRemaining = kSettingCount;
-    std::array<Pending, kSettingCount> FPending{};
+    std::array<TPending, kSettingCount> FPending{};
     std::size_t FPendingCount = 0;
+    int FValueOf = -1; // the setting whose element has just opened, until its value is found
 };
 
-bool Scanner::NameMatches(std::string_view name, Setting setting) const {
-    const std::string_view target = kSettingNames[setting];
-    if (name.size() != target.size())
-        return false;
-    // Plain ASCII names that differ other than in letter case never match; everything else is
-    // the code page's to decide.
-    auto fold = [](unsigned char c) {
-        return c >= 'A' && c <= 'Z' ? static_cast<unsigned char>(c | 0x20) : c;
-    };
-    bool asciiEqual = true;
-    for (std::size_t i = 0; i < name.size(); ++i) {
-        const unsigned char c = static_cast<unsigned char>(name[i]);
-        if (c >= 0x80)
-            return FCodePage.SameText(name, target);
-        asciiEqual = asciiEqual && fold(c) == fold(static_cast<unsigned char>(target[i]));
-    }
-    return asciiEqual && FCodePage.SameText(name, target);
+template <class TOffset> void TScanner<TOffset>::Run() {
+    for (const char* p = FBegin; (p = Text(p)) != nullptr;)
+        p = Markup(p + 1);
+    Finish();
 }
 
-void Scanner::TestSetting(std::string_view name, const char* contentBegin, bool selfClosing,
-                          std::size_t depth) {
-    if (name.size() >= 32 || ((kSettingLengths >> name.size()) & 1) == 0)
+// Character data up to the next markup; the position of its "<", or nothing at the end.
+template <class TOffset> const char* TScanner<TOffset>::Text(const char* p) {
+    const char* lt = FindLt(p, FEnd);
+    const char* textEnd = lt ? lt : FEnd;
+    if (FValueOf >= 0) {
+        // A setting's element has just opened: this text is its value, unless blanks only
+        // (then it is no text).
+        const char* q = p;
+        while (q < textEnd && IsBlank(*q))
+            ++q;
+        if (q != textEnd)
+            FFound[FValueOf].end = textEnd;
+        FValueOf = -1;
+    }
+    // A CR counts only after a child: before the first one, the next child forgets it anyway.
+    if (FPendingCount > 0 && textEnd != p && FPending[FPendingCount - 1].depth == FOpen.size() &&
+        FPending[FPendingCount - 1].hasChild && Find(p, textEnd, '\r'))
+        FPending[FPendingCount - 1].crAfterLastChild = true;
+    return lt;
+}
+
+template <class TOffset> const char* TScanner<TOffset>::Markup(const char* p) {
+    if (p == FEnd) {
+        if (!FOpen.empty())
+            Fail(kMissingDataAfterLt, InnermostName());
+        Fail(kMissingElementName);
+    }
+    switch (*p) {
+    case '/':
+        return EndTag(p + 1);
+    case '!': {
+        const std::size_t left = static_cast<std::size_t>(FEnd - p);
+        if (left >= 3 && p[1] == '-' && p[2] == '-')
+            return Comment(p + 3);
+        if (left >= 8 && std::memcmp(p, "![CDATA[", 8) == 0)
+            return CData(p + 8);
+        return Declaration(p + 1);
+    }
+    case '?':
+        return ProcessingInstruction(p + 1);
+    default:
+        return StartTag(p);
+    }
+}
+
+template <class TOffset> const char* TScanner<TOffset>::StartTag(const char* p) {
+    const char* nameBegin = p;
+    p = NameEnd(p, FEnd);
+    if (p == nameBegin)
+        Fail(kMissingElementName);
+    const std::string_view name(nameBegin, static_cast<std::size_t>(p - nameBegin));
+    // The rest of the tag; quoted attribute values may hold ">".
+    const char* q = p;
+    for (;;) {
+        while (q < FEnd && !kTagStop.stops[static_cast<unsigned char>(*q)])
+            ++q;
+        if (q == FEnd)
+            Fail(kMissingElementName);
+        if (*q == '>')
+            break;
+        const char* close = Find(q + 1, FEnd, *q);
+        if (!close)
+            Fail(kMissingElementName);
+        q = close + 1;
+    }
+    const bool selfClosing = q > p && q[-1] == '/';
+    NoteChild();
+    if (FOpen.empty()) {
+        if (!FRootSeen) {
+            FRootSeen = true;
+            FInRoot = !selfClosing;
+        }
+    } else if (FInRoot && FRemaining > 0) {
+        TestSetting(name, q + 1, selfClosing, FOpen.size() + 1);
+    }
+    if (!selfClosing)
+        FOpen.push_back(static_cast<TOffset>(nameBegin - FBegin), name.size());
+    return q + 1;
+}
+
+template <class TOffset> const char* TScanner<TOffset>::EndTag(const char* p) {
+    if (const char* gt = UsualEndTag(p))
+        return Close(gt);
+    const char* gt = Find(p, FEnd, '>');
+    if (FOpen.empty()) {
+        // A close tag with no element open: named after itself.
+        const std::string_view own = gt ? Trim(p, gt) : NameAt(Trim(p, FEnd).data(), FEnd);
+        Fail(gt ? kIncorrectCloseTag : kMissingGtInCloseTag, own);
+    }
+    const char* openName = FBegin + FOpen.back();
+    if (!gt)
+        Fail(kMissingGtInCloseTag, InnermostName());
+    const std::string_view name = Trim(p, gt);
+    // The open name ends where the start tag's name ended, so one byte past it is always
+    // inside the document.
+    const bool same =
+        std::memcmp(openName, name.data(), name.size()) == 0 && EndsName(openName[name.size()]);
+    if (!same && !FCodePage.SameText(name, InnermostName()))
+        Fail(kIncorrectCloseTag, InnermostName());
+    return Close(gt);
+}
+
+// The usual close tag: the open element's name as its start tag wrote it, right before the
+// ">". The position of that ">", or nothing for any other close tag (or when the open name's
+// length was not kept).
+template <class TOffset> const char* TScanner<TOffset>::UsualEndTag(const char* p) const {
+    const std::size_t length = FOpen.empty() ? 0 : FOpen.BackLength();
+    if (length == 0 || FEnd - p <= static_cast<std::ptrdiff_t>(length) || p[length] != '>')
+        return nullptr;
+    // The open name lies before p: what can be read from p on can be read from it too.
+    const char* openName = FBegin + FOpen.back();
+    if (!kWordsAtATime || (length < 8 && FEnd - p < 8))
+        return std::memcmp(p, openName, length) == 0 ? p + length : nullptr;
+    if (length < 8) {
+        const std::uint64_t first = (std::uint64_t{1} << (8 * length)) - 1;
+        return ((Word(p) ^ Word(openName)) & first) == 0 ? p + length : nullptr;
+    }
+    // Whole words, the last one overlapping the one before it.
+    for (std::size_t at = 0; at + 8 <= length; at += 8)
+        if (Word(p + at) != Word(openName + at))
+            return nullptr;
+    return Word(p + length - 8) == Word(openName + length - 8) ? p + length : nullptr;
+}
+
+template <class TOffset> const char* TScanner<TOffset>::Close(const char* gt) {
+    CloseSetting();
+    FOpen.pop_back();
+    if (FOpen.empty())
+        FInRoot = false;
+    return gt + 1;
+}
+
+template <class TOffset> const char* TScanner<TOffset>::Comment(const char* p) {
+    NoteChild();
+    return SkipPast(p, FEnd, "--");
+}
+
+template <class TOffset> const char* TScanner<TOffset>::CData(const char* p) {
+    NoteChild();
+    return SkipPast(p, FEnd, "]]");
+}
+
+template <class TOffset> const char* TScanner<TOffset>::Declaration(const char* p) {
+    NoteChild();
+    return SkipDeclaration(p, FEnd);
+}
+
+// A processing instruction; at the top level, one named "xml" may declare the encoding.
+template <class TOffset> const char* TScanner<TOffset>::ProcessingInstruction(const char* p) {
+    NoteChild();
+    const char* body = p;
+    const char* after = SkipPast(body, FEnd, "?");
+    if (FOpen.empty()) {
+        const char* target = body;
+        while (target < after && !IsBlank(*target) && *target != '?')
+            ++target;
+        const bool closed = after - body >= 2 && after[-1] == '>' && after[-2] == '?';
+        if (std::string_view(body, static_cast<std::size_t>(target - body)) == "xml" && closed &&
+            DeclarationSaysUtf8(std::string_view(
+                target, static_cast<std::size_t>(std::max(after - 2 - target, std::ptrdiff_t{0})))))
+            FDeclaresUtf8 = true;
+    }
+    return after;
+}
+
+template <class TOffset> void TScanner<TOffset>::Finish() const {
+    if (!FOpen.empty())
+        Fail(kMissingCloseTag, InnermostName());
+    if (!FRootSeen)
+        Fail(kNoRoot);
+}
+
+template <class TOffset>
+bool TScanner<TOffset>::NameMatches(std::string_view name, std::size_t setting) const {
+    // Plain ASCII names that differ other than in letter case never match; everything else is
+    // the code page's to decide. The settings' names are letters only, so a byte matches a
+    // letter in either case when it equals the lower-case letter once bit 0x20 is set. Compared
+    // a word at a time; the last word overlaps the one before it when the length is not a
+    // multiple of the word's.
+    const char* lower = kSettingNamesLower[setting].data();
+    const std::size_t n = name.size();
+    std::uint64_t differ = 0, high = 0;
+    auto compare = [&](auto word, std::size_t at) {
+        decltype(word) a, b;
+        std::memcpy(&a, name.data() + at, sizeof a);
+        std::memcpy(&b, lower + at, sizeof b);
+        differ |= (a | static_cast<decltype(word)>(0x2020202020202020u)) ^ b;
+        high |= a & static_cast<decltype(word)>(0x8080808080808080u);
+    };
+    if (n >= 8) {
+        for (std::size_t at = 0; at + 8 <= n; at += 8)
+            compare(std::uint64_t{}, at);
+        compare(std::uint64_t{}, n - 8);
+    } else {
+        compare(std::uint32_t{}, 0);
+        compare(std::uint32_t{}, n - 4);
+    }
+    return (differ == 0 || high != 0) && FCodePage.SameText(name, kSettingFields[setting].name);
+}
+
+// Records an element inside the root at `depth` as the first of a setting's name still missing.
+template <class TOffset>
+void TScanner<TOffset>::TestSetting(std::string_view name, const char* contentBegin,
+                                    bool selfClosing, std::size_t depth) {
+    if (name.size() >= kSettingsByLength.size())
         return;
-    for (std::size_t s = 0; s < kSettingCount; ++s) {
-        const Setting setting = static_cast<Setting>(s);
-        if (found[s].found || !NameMatches(name, setting))
+    for (const std::int8_t s : kSettingsByLength[name.size()]) {
+        if (s < 0)
+            return;
+        if (FFound[s].found || !NameMatches(name, static_cast<std::size_t>(s)))
             continue;
-        Found& f = found[s];
+        TFound& f = FFound[s];
         f.found = true;
         --FRemaining;
-        if (selfClosing) {
-            f.begin = f.end = contentBegin;
+        f.begin = f.end = contentBegin;
+        if (selfClosing)
             return;
-        }
-        // The value is the text before the first child node or the close tag; a run of
-        // blanks only is no text.
-        const char* lt = Find(contentBegin, FEnd, '<');
-        f.begin = contentBegin;
-        f.end = lt ? lt : FEnd;
-        const char* p = f.begin;
-        while (p < f.end && IsBlank(*p))
-            ++p;
-        if (p == f.end)
-            f.end = f.begin;
-        FPending[FPendingCount++] = Pending{depth, setting, false, false};
+        // The value is the text before the first child node or the close tag, which the
+        // next call of Text finds.
+        FValueOf = s;
+        FPending[FPendingCount++] = TPending{depth, static_cast<std::size_t>(s), false, false};
         return;
     }
 }
 
-void Scanner::Closing(std::size_t depth) {
-    if (FPendingCount == 0 || FPending[FPendingCount - 1].depth != depth)
+// A child node of the innermost open element: when that is a setting's element, only the
+// text after this child can still count for trimming.
+template <class TOffset> void TScanner<TOffset>::NoteChild() {
+    if (FPendingCount > 0 && FPending[FPendingCount - 1].depth == FOpen.size()) {
+        FPending[FPendingCount - 1].hasChild = true;
+        FPending[FPendingCount - 1].crAfterLastChild = false;
+    }
+}
+
+// The innermost open element closes: a setting's element with children and a CR after the
+// last of them loses its value's trailing LF, CR and spaces.
+template <class TOffset> void TScanner<TOffset>::CloseSetting() {
+    if (FPendingCount == 0 || FPending[FPendingCount - 1].depth != FOpen.size())
         return;
-    const Pending& p = FPending[--FPendingCount];
+    const TPending& p = FPending[--FPendingCount];
     if (p.hasChild && p.crAfterLastChild) {
-        Found& f = found[p.setting];
+        TFound& f = FFound[p.setting];
         while (f.end > f.begin && (f.end[-1] == '\n' || f.end[-1] == '\r' || f.end[-1] == ' '))
             --f.end;
     }
 }
 
-template <class Offset> void Scanner::Run() {
-    const char* const end = FEnd;
-    const char* p = FBegin;
-    std::vector<Offset> open; // where the names of the open elements start, innermost last
-    bool rootSeen = false;
-    bool inRoot = false;
+// Stores a setting's value; false when it does not convert.
+bool StoreValue(const TSettingField& field, std::string_view raw, bool utf8,
+                const ICodePage& codePage, Settings& settings) {
+    switch (field.kind) {
+    case TValueKind::kText:
+        settings.*field.text = DecodeSettingsText(raw, utf8);
+        return true;
+    case TValueKind::kInteger: {
+        const std::optional<std::int32_t> value = ParseSettingsInteger(raw);
+        if (value)
+            settings.*field.integer = *value;
+        return value.has_value();
+    }
+    case TValueKind::kYes:
+    case TValueKind::kYesAnyCase: {
+        // Text without "&" decodes to itself.
+        const bool plain = raw.find('&') == std::string_view::npos;
+        const std::string decoded = plain ? std::string() : DecodeSettingsText(raw, utf8);
+        const std::string_view text = plain ? raw : std::string_view(decoded);
+        settings.*field.flag =
+            field.kind == TValueKind::kYes ? text == "yes" : codePage.Lower(text) == "yes";
+        return true;
+    }
+    }
+    return false;
+}
 
-    for (;;) {
-        // Character data up to the next markup.
-        const char* lt = Find(p, end, '<');
-        const char* textEnd = lt ? lt : end;
-        if (FPendingCount > 0 && textEnd != p && FPending[FPendingCount - 1].depth == open.size() &&
-            Find(p, textEnd, '\r'))
-            FPending[FPendingCount - 1].crAfterLastChild = true;
-        if (!lt)
-            break;
+template <class TOffset>
+Settings ReadDocument(std::string_view document, bool utf8, const ICodePage& codePage) {
+    TScanner<TOffset> scanner(document, codePage);
+    scanner.Run();
+    utf8 = utf8 || scanner.DeclaresUtf8();
 
-        p = lt + 1;
-        if (p == end) {
-            if (!open.empty())
-                Fail(kMissingDataAfterLt, NameAt(FBegin + open.back(), end));
-            Fail(kMissingElementName);
+    // The values, in order; the first setting missing or not convertible ends the reading.
+    Settings settings;
+    for (std::size_t s = 0; s < kSettingCount; ++s) {
+        const TFound& f = scanner.Found()[s];
+        bool ok = false;
+        try {
+            ok = f.found && StoreValue(kSettingFields[s], f.Value(), utf8, codePage, settings);
+        } catch (...) {
+            // The reading's guard: whatever goes wrong with a value ends the reading quietly.
+            ok = false;
         }
-
-        switch (*p) {
-        case '/': {
-            ++p;
-            const char* gt = Find(p, end, '>');
-            if (open.empty()) {
-                // A close tag with no element open: named after itself.
-                const std::string_view own = gt ? Trim(p, gt) : NameAt(Trim(p, end).data(), end);
-                Fail(gt ? kIncorrectCloseTag : kMissingGtInCloseTag, own);
-            }
-            const char* openName = FBegin + open.back();
-            if (!gt)
-                Fail(kMissingGtInCloseTag, NameAt(openName, end));
-            const std::string_view name = Trim(p, gt);
-            // The open name ends where the start tag's name ended, so one byte past it is
-            // always inside the document.
-            const bool same = std::memcmp(openName, name.data(), name.size()) == 0 &&
-                              EndsName(openName[name.size()]);
-            if (!same && !FCodePage.SameText(name, NameAt(openName, end)))
-                Fail(kIncorrectCloseTag, NameAt(openName, end));
-            Closing(open.size());
-            open.pop_back();
-            if (open.empty())
-                inRoot = false;
-            p = gt + 1;
+        if (!ok) {
+            settings.stoppedAt = kSettingFields[s].name;
             break;
-        }
-        case '!': {
-            ChildAt(open.size());
-            const std::size_t left = static_cast<std::size_t>(end - p);
-            if (left >= 3 && p[1] == '-' && p[2] == '-')
-                p = SkipPast(p + 3, end, "--");
-            else if (left >= 8 && std::memcmp(p, "![CDATA[", 8) == 0)
-                p = SkipPast(p + 8, end, "]]");
-            else
-                p = SkipDeclaration(p + 1, end);
-            break;
-        }
-        case '?': {
-            ChildAt(open.size());
-            const char* body = p + 1;
-            const char* after = SkipPast(body, end, "?");
-            if (open.empty()) {
-                const char* target = body;
-                while (target < after && !IsBlank(*target) && *target != '?')
-                    ++target;
-                const bool closed = after - body >= 2 && after[-1] == '>' && after[-2] == '?';
-                if (std::string_view(body, static_cast<std::size_t>(target - body)) == "xml" &&
-                    closed &&
-                    DeclaresUtf8(std::string_view(
-                        target,
-                        static_cast<std::size_t>(std::max(after - 2 - target, std::ptrdiff_t{0})))))
-                    declaresUtf8 = true;
-            }
-            p = after;
-            break;
-        }
-        default: {
-            const char* nameBegin = p;
-            while (p < end && !EndsName(*p))
-                ++p;
-            if (p == nameBegin)
-                Fail(kMissingElementName);
-            const std::string_view name(nameBegin, static_cast<std::size_t>(p - nameBegin));
-            // The rest of the tag; quoted attribute values may hold ">".
-            const char* q = p;
-            for (;;) {
-                while (q < end && !kTagStop.stops[static_cast<unsigned char>(*q)])
-                    ++q;
-                if (q == end)
-                    Fail(kMissingElementName);
-                if (*q == '>')
-                    break;
-                const char* close = Find(q + 1, end, *q);
-                if (!close)
-                    Fail(kMissingElementName);
-                q = close + 1;
-            }
-            const bool selfClosing = q > p && q[-1] == '/';
-            ChildAt(open.size());
-            if (open.empty()) {
-                if (!rootSeen) {
-                    rootSeen = true;
-                    inRoot = !selfClosing;
-                }
-            } else if (inRoot && FRemaining > 0) {
-                TestSetting(name, q + 1, selfClosing, open.size() + 1);
-            }
-            if (!selfClosing)
-                open.push_back(static_cast<Offset>(nameBegin - FBegin));
-            p = q + 1;
-            break;
-        }
         }
     }
-
-    if (!open.empty())
-        Fail(kMissingCloseTag, NameAt(FBegin + open.back(), end));
-    if (!rootSeen)
-        Fail(kNoRoot);
+    return settings;
 }
 
 } // namespace
@@ -448,9 +744,10 @@ template <class Offset> void Scanner::Run() {
 Settings ReadSettings(std::string_view fileBytes, const ICodePage& codePage) {
     if (fileBytes.empty())
         throw EXmlError(kUnsupportedEncoding);
-    const std::size_t head = std::min<std::size_t>(fileBytes.size(), 4);
+    // (A compare of a constant four bytes needs no call.)
     for (const auto& start : kRefusedStarts)
-        if (std::memcmp(fileBytes.data(), start, head) == 0)
+        if (fileBytes.size() >= 4 ? std::memcmp(fileBytes.data(), start, 4) == 0
+                                  : std::memcmp(fileBytes.data(), start, fileBytes.size()) == 0)
             throw EXmlError(kUnsupportedEncoding);
 
     bool utf8 = false;
@@ -473,55 +770,9 @@ Settings ReadSettings(std::string_view fileBytes, const ICodePage& codePage) {
         document = narrowed;
     }
 
-    Scanner scanner(document, codePage);
     if (document.size() <= UINT32_MAX)
-        scanner.Run<std::uint32_t>();
-    else
-        scanner.Run<std::size_t>();
-    utf8 = utf8 || scanner.declaresUtf8;
-
-    // The values, in order; the first setting missing or not convertible ends the reading.
-    Settings settings;
-    for (std::size_t s = 0; s < kSettingCount; ++s) {
-        const Found& f = scanner.found[s];
-        const std::string_view raw(f.begin, static_cast<std::size_t>(f.end - f.begin));
-        bool ok = f.found;
-        try {
-            if (ok) {
-                switch (static_cast<Setting>(s)) {
-                case kCaption:
-                    settings.caption = DecodeSettingsText(raw, utf8);
-                    break;
-                case kWidth:
-                case kHeight:
-                case kColor: {
-                    std::int32_t* const targets[] = {&settings.width, &settings.height,
-                                                     &settings.color};
-                    const std::optional<std::int32_t> value = ParseSettingsInteger(raw);
-                    ok = value.has_value();
-                    if (ok)
-                        *targets[s - kWidth] = *value;
-                    break;
-                }
-                case kFullScreen:
-                    settings.fullscreen = DecodeSettingsText(raw, utf8) == "yes";
-                    break;
-                case kLocalWithNetworking:
-                    settings.localWithNetworking =
-                        codePage.Lower(DecodeSettingsText(raw, utf8)) == "yes";
-                    break;
-                }
-            }
-        } catch (...) {
-            // The reading's guard: whatever goes wrong with a value ends the reading quietly.
-            ok = false;
-        }
-        if (!ok) {
-            settings.stoppedAt = kSettingNames[s];
-            break;
-        }
-    }
-    return settings;
+        return ReadDocument<std::uint32_t>(document, utf8, codePage);
+    return ReadDocument<std::size_t>(document, utf8, codePage);
 }
 
 Settings LoadSettings(const std::string& path, const IFileSystem& files,

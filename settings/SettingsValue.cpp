@@ -121,11 +121,13 @@ std::optional<std::int32_t> ParseSettingsInteger(std::string_view text) {
 }
 
 std::string DecodeSettingsText(std::string_view raw, bool utf8) {
+    std::size_t amp = raw.find('&');
+    if (amp == std::string_view::npos)
+        return std::string(raw); // the usual case: nothing to decode
     std::string out;
     out.reserve(raw.size());
     std::size_t pos = 0;
-    for (;;) {
-        const std::size_t amp = raw.find('&', pos);
+    for (;; amp = raw.find('&', pos)) {
         if (amp == std::string_view::npos) {
             out.append(raw.substr(pos));
             break;

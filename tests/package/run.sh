@@ -2,11 +2,13 @@
 # The Debian package and the Windows bundle as users get them: the .deb is linted and unpacked
 # into a scratch root (dpkg-deb -x), its desktop entry and AppStream metadata are validated,
 # and the unpacked player plays quizzes under Xvfb (display :81, or $E2E_DISPLAY), with and
-# without its engine. Usage: tests/package/run.sh LINUX_PACKAGE_BUILD WINDOWS_BUILD
+# without its engine.
+# Usage: tests/package/run.sh LINUX_PACKAGE_BUILD WINDOWS32_BUILD WINDOWS_BUILD
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
-build=$(cd "${1:?usage: run.sh LINUX_PACKAGE_BUILD WINDOWS_BUILD}" && pwd)
-windows=$(cd "${2:?usage: run.sh LINUX_PACKAGE_BUILD WINDOWS_BUILD}" && pwd)
+build=$(cd "${1:?usage: run.sh LINUX_PACKAGE_BUILD WINDOWS32_BUILD WINDOWS_BUILD}" && pwd)
+windows32=$(cd "${2:?usage: run.sh LINUX_PACKAGE_BUILD WINDOWS32_BUILD WINDOWS_BUILD}" && pwd)
+windows=$(cd "${3:?usage: run.sh LINUX_PACKAGE_BUILD WINDOWS32_BUILD WINDOWS_BUILD}" && pwd)
 source "$here/../support/checks.sh"
 work=$(mktemp -d /tmp/malvesta-package.XXXXXX)
 xvfb_pid=
@@ -35,8 +37,10 @@ share=$root/usr/share
 check_that "the programs are in /usr/bin" [ -x "$root/usr/bin/malvesta" ] && [ -x "$root/usr/bin/malvesta-tool" ]
 check_that "the engine is in /usr/share/malvesta/engine" \
     [ -f "$share/malvesta/engine/player.js" ] && [ -f "$share/malvesta/engine/ruffle/ruffle.js" ]
-check "the Windows player is the Windows build's" same "$(cmp -s "$windows/app/malvesta.exe" \
+check "the Windows player is the 32-bit build's" same "$(cmp -s "$windows32/app/malvesta.exe" \
     "$share/malvesta/windows/malvesta.exe" && echo same)"
+check "and the 64-bit player beside it the 64-bit build's" same \
+    "$(cmp -s "$windows/app/malvesta.exe" "$share/malvesta/windows/malvesta64.exe" && echo same)"
 check_that "the man pages are gzipped" gzip -t "$share/man/man1/malvesta.1.gz" "$share/man/man1/malvesta-tool.1.gz"
 check_that "the copyright file gives Ruffle's MIT and Apache licences" \
     grep -q '^License: MIT or Apache-2.0' "$share/doc/malvesta/copyright"
@@ -90,9 +94,11 @@ check_re "Malvesta opens movies" "Default application.*: $app.desktop" \
 
 echo "== the Windows bundle"
 zip=$windows/malvesta-${version}-windows.zip
-check "it holds the player and the publishing text" \
-    "How to make a quiz package.txt malvesta.exe" \
-    "$(unzip -Z1 "$zip" 2>/dev/null | grep -v malvesta32.exe | sort | tr '\n' ' ' | sed 's/ $//')"
+check "it holds the players and the publishing text" \
+    "How to make a quiz package.txt malvesta.exe malvesta64.exe" \
+    "$(unzip -Z1 "$zip" 2>/dev/null | sort | tr '\n' ' ' | sed 's/ $//')"
+check_that "its malvesta.exe is the 32-bit player" \
+    bash -c "unzip -p '$zip' malvesta.exe | cmp -s - '$windows32/app/malvesta.exe'"
 check_that "the text tells how to lay out a package" \
     bash -c "unzip -p '$zip' 'How to make a quiz package.txt' | grep -q 'Quiz1\\\\standalone.xml'"
 
