@@ -1,4 +1,6 @@
 #include "app/MainWindow_gtk.h"
+#include "codec/Utf.h"
+#include "platform/CodePage.h"
 #include "platform/gtk/Platform_gtk.h"
 #include "resources/MainFormLayout.h"
 
@@ -18,18 +20,18 @@ GtkWidget* PlacedButton(GtkFixed* panel, const char* caption, const layout::Box&
 
 } // namespace
 
-std::string ToUtf8(const std::string& text) {
-    TUniqueChars utf8(g_locale_to_utf8(text.c_str(), static_cast<gssize>(text.size()), nullptr,
-                                       nullptr, nullptr));
-    if (utf8)
-        return utf8.get();
-    TUniqueChars valid(g_utf8_make_valid(text.c_str(), static_cast<gssize>(text.size())));
-    return valid.get();
+std::string ToUtf8(const std::string& text, const ICodePage& codePage) {
+    return Utf16ToUtf8(codePage.ToWide(text));
 }
 
-TMainWindowGtk::TMainWindowGtk(const IScreen& screen)
-    : FScreen(screen), FWindow(SinkObject(gtk_window_new(GTK_WINDOW_TOPLEVEL))),
-      FCss(gtk_css_provider_new()),
+std::string FileNameToUtf8(const std::string& name) {
+    TUniqueChars utf8(g_filename_display_name(name.c_str()));
+    return utf8 ? utf8.get() : name;
+}
+
+TMainWindowGtk::TMainWindowGtk(const IScreen& screen, const ICodePage& codePage)
+    : FScreen(screen), FCodePage(codePage),
+      FWindow(SinkObject(gtk_window_new(GTK_WINDOW_TOPLEVEL))), FCss(gtk_css_provider_new()),
       FCaption(layout::kCaption), FClientSize{layout::kClientWidth, layout::kClientHeight} {
     GtkWindow* window = Window();
     gtk_widget_set_name(FWindow.get(), "malvesta-main");
@@ -92,7 +94,7 @@ void TMainWindowGtk::Show() {
 
 void TMainWindowGtk::SetCaption(const std::string& caption) {
     FCaption = caption;
-    gtk_window_set_title(Window(), ToUtf8(caption).c_str());
+    gtk_window_set_title(Window(), ToUtf8(caption, FCodePage).c_str());
 }
 
 void TMainWindowGtk::SetColor(TColor color) {

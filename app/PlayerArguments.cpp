@@ -8,34 +8,53 @@ namespace malvesta {
 
 PlayerArguments ParsePlayerArguments(const std::vector<std::string>& args) {
     PlayerArguments result;
-    for (const auto& arg : args) {
-        if (arg == "--help" || arg == "-h") {
+    std::vector<std::string> packages;
+    bool optionsEnded = false;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        if (optionsEnded || arg.size() < 2 || arg[0] != '-') {
+            packages.push_back(arg);
+        } else if (arg == "--") {
+            optionsEnded = true;
+        } else if (arg == "--help" || arg == "-h") {
             result.kind = PlayerArguments::Kind::Help;
+            return result;
+        } else if (arg == "--trace-commands") {
+            result.traceCommands = true;
+        } else if (arg == "--code-page" || arg.starts_with("--code-page=")) {
+            if (arg == "--code-page" && i + 1 >= args.size()) {
+                result.error = "--code-page needs a name";
+                return result;
+            }
+            result.codePage = arg == "--code-page" ? args[++i] : arg.substr(12);
+        } else {
+            result.error = "unknown option " + arg;
             return result;
         }
     }
-    if (args.size() != 1 || args[0].empty()) {
-        result.error = args.empty() ? "no quiz package given" : "give exactly one quiz package";
-        return result;
-    }
-    if (args[0].size() > 1 && args[0][0] == '-' && args[0] != "--") {
-        result.error = "unknown option " + args[0];
+    if (packages.size() != 1 || packages[0].empty()) {
+        result.error = packages.empty() ? "no quiz package given" : "give exactly one quiz package";
         return result;
     }
     result.kind = PlayerArguments::Kind::Run;
-    result.package = args[0];
+    result.package = packages[0];
     return result;
 }
 
 std::string PlayerUsage(std::string_view program) {
     const std::string p(program);
-    return "Usage: " + p + " PATH/QUIZ.exe\n" + "       " + p +
-           " PATH/QUIZ\n"
+    return "Usage: " + p + " [OPTIONS] PATH/QUIZ.exe\n" + "       " + p +
+           " [OPTIONS] PATH/QUIZ\n"
            "Plays a published quiz: the movie PATH/QUIZ/QUIZ.swf with the settings\n"
            "PATH/QUIZ/standalone.xml, found from the quiz's executable path as its own\n"
            "player would (the executable file itself need not exist) or from its content\n"
            "folder.\n\n"
-           "  -h, --help  show this help and exit\n";
+           "  --code-page NAME  the 8-bit code page of the quiz's texts (an iconv name or a\n"
+           "                    Windows code page number); by default the Windows code\n"
+           "                    page of the user's locale, 1252 for C and en_US\n"
+           "  --trace-commands  print every command the movie sends, with its arguments,\n"
+           "                    to standard error as it arrives\n"
+           "  -h, --help        show this help and exit\n";
 }
 
 namespace {

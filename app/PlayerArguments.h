@@ -1,6 +1,6 @@
 #pragma once
-// The Linux player's command line: `malvesta PATH/Quiz1.exe` (the executable itself need not
-// exist) or `malvesta PATH/Quiz1` (the content folder), and --help.
+// The Linux player's command line: `malvesta [OPTIONS] PATH/Quiz1.exe` (the executable itself
+// need not exist) or `malvesta [OPTIONS] PATH/Quiz1` (the content folder), and --help.
 
 #include "app/PackagePaths.h"
 
@@ -15,8 +15,10 @@ class IFileSystem;
 struct PlayerArguments {
     enum class Kind { Run, Help, Error };
     Kind kind = Kind::Error;
-    std::string package; // Run: the path as given
-    std::string error;   // Error: what was wrong
+    std::string package;        // Run: the path as given
+    std::string codePage;       // --code-page NAME; empty: the user's locale decides
+    bool traceCommands = false; // --trace-commands: every movie command goes to stderr
+    std::string error;          // Error: what was wrong
 };
 
 // args without the program name.

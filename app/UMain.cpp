@@ -94,7 +94,16 @@ void TMainForm::CreateSequence() {
     if (!IsPackageComplete(FPaths, P.files))
         return;
 
-    const Settings settings = LoadSettings(FPaths.settingsFile, P.files, P.codePage);
+    Settings settings;
+    try {
+        settings = LoadSettings(FPaths.settingsFile, P.files, P.codePage);
+    } catch (const std::exception& e) {
+        // The standard error report shows the message; the warning names the file.
+        FErrors.Warn(FPaths.settingsFile + ": " + LoadFailureText(e.what()));
+        throw;
+    }
+    if (!settings.stoppedAt.empty())
+        FErrors.Warn(FPaths.settingsFile + ": " + StoppedReadingText(settings.stoppedAt));
     if (settings.caption)
         P.window.SetCaption(*settings.caption);
     FMovieWidth = settings.width;

@@ -16,7 +16,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <langinfo.h>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -38,17 +37,18 @@ std::string ProgramPath(const char* argv0) {
     return ec ? std::string(argv0) : exe.string();
 }
 
-// The ANSI code page of this system: the locale's character set.
-std::unique_ptr<ICodePage> LocaleCodePage() {
+int Run(const std::string& program, const PlayerArguments& arguments) {
+    const std::string& argument = arguments.package;
+    // The system's ANSI code page: the Windows code page of the user's locale, as the Windows
+    // player on a system of that language has it, unless the command line names another.
+    std::unique_ptr<ICodePage> codePage;
     try {
-        return MakeCodePage(nl_langinfo(CODESET));
-    } catch (const std::invalid_argument&) {
-        return MakeCodePage("UTF-8");
+        codePage =
+            arguments.codePage.empty() ? MakeSystemCodePage() : MakeCodePage(arguments.codePage);
+    } catch (const std::invalid_argument& error) {
+        std::fprintf(stderr, "malvesta: %s\n", error.what());
+        return 2;
     }
-}
-
-int Run(const std::string& program, const std::string& argument) {
-    std::unique_ptr<ICodePage> codePage = LocaleCodePage();
     std::unique_ptr<IFileSystem> files = MakeSystemFileSystem();
 
     const std::string executablePath = PackageExecutablePath(argument, CurrentFolder(), *files);
@@ -72,14 +72,15 @@ int Run(const std::string& program, const std::string& argument) {
     host.assetFolder = gtk::DefaultAssetFolder();
     host.contentFolder = paths.contentFolder;
     host.codePage = codePage.get();
+    host.traceCommands = arguments.traceCommands;
     host.openExternal = [](const std::string& uri) { gtk::OpenWithDefaultHandler(uri); };
     gtk::TRuffleFactory flash(host);
     flash.Prepare();
 
     gtk::TScreenGtk screen;
-    gtk::TMainWindowGtk window(screen);
+    gtk::TMainWindowGtk window(screen, *codePage);
     flash.SetParent(window.Client());
-    gtk::TDialogsGtk dialogs(window.Window());
+    gtk::TDialogsGtk dialogs(window.Window(), *codePage);
     gtk::TErrorReporterGtk errors(dialogs);
     gtk::TShellGtk shell(executablePath, program, argument);
     gtk::TResourcesGtk resources;
@@ -118,7 +119,7 @@ int main(int argc, char** argv) {
     case PlayerArguments::Kind::Run:
         break;
     }
-    const int status = Run(ProgramPath(program.c_str()), parsed.package);
+    const int status = Run(ProgramPath(program.c_str()), parsed);
     // Everything of ours is released and every result file closed by now. What is left are the
     // libraries' exit handlers, and WebKit's waits a third of a second for its helper
     // processes, which end by themselves once this process is gone.

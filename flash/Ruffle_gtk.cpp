@@ -387,8 +387,11 @@ void TRuffleControl::OnMessage(WebKitUserContentManager*, WebKitJavascriptResult
     } else if (type == "error") {
         control->Failed(StringProperty(message, "message"));
     } else if (type == "fscommand") {
-        control->Deliver(Utf8ToUtf16(StringProperty(message, "command")),
-                         Utf8ToUtf16(StringProperty(message, "args")));
+        std::u16string command = Utf8ToUtf16(StringProperty(message, "command"));
+        std::u16string args = Utf8ToUtf16(StringProperty(message, "args"));
+        if (control->FHost.traceCommands)
+            std::fprintf(stderr, "malvesta: %s\n", ruffle::CommandTrace(command, args).c_str());
+        control->Deliver(std::move(command), std::move(args));
     }
 }
 

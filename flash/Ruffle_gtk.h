@@ -27,6 +27,8 @@ struct RuffleHost {
     std::string contentFolder;
     // Converts the control's wide paths to file names.
     const ICodePage* codePage = nullptr;
+    // Every command the movie sends goes to standard error as it arrives.
+    bool traceCommands = false;
     // Opens an http(s) address the movie asked for in the desktop's browser.
     std::function<void(const std::string& uri)> openExternal;
 };

@@ -1,5 +1,6 @@
 #include "flash/ruffle/RuffleEngine.h"
 
+#include "codec/Utf.h"
 #include "flash/ruffle/RuffleScheme.h"
 
 #include <stdexcept>
@@ -65,6 +66,45 @@ std::string CssColor(std::int32_t rgb) {
     for (int shift = 20; shift >= 0; shift -= 4)
         out.push_back(kHex[(static_cast<std::uint32_t>(rgb) >> shift) & 15]);
     return out;
+}
+
+namespace {
+std::string QuotedForTrace(std::u16string_view text) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string out = "\"";
+    for (const char c : Utf16ToUtf8(text)) {
+        switch (c) {
+        case '"':
+            out += "\\\"";
+            break;
+        case '\\':
+            out += "\\\\";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
+        default:
+            if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) {
+                out += "\\x";
+                out += kHex[(c >> 4) & 15];
+                out += kHex[c & 15];
+            } else {
+                out += c;
+            }
+        }
+    }
+    return out + "\"";
+}
+} // namespace
+
+std::string CommandTrace(std::u16string_view command, std::u16string_view args) {
+    return "FSCommand " + QuotedForTrace(command) + " " + QuotedForTrace(args);
 }
 
 namespace {

@@ -30,6 +30,11 @@ std::string JsonString(std::u16string_view text);
 // "#rrggbb" of a 0xRRGGBB value; the highest byte is dropped.
 std::string CssColor(std::int32_t rgb);
 
+// The line --trace-commands writes for a command from the movie, as UTF-8:
+// FSCommand "save" "Score: 3\nName: Zoë". Quotes, backslashes and control characters are
+// escaped, so one command is one line.
+std::string CommandTrace(std::u16string_view command, std::u16string_view args);
+
 struct LoadOptions {
     std::string url;
     // Movie variables, in the order first set; they reach the movie as its load parameters.

@@ -3,6 +3,7 @@
 #include "platform/gtk/Platform_gtk.h"
 #include "resources/MainFormLayout.h"
 
+#include <cstdio>
 #include <vector>
 
 namespace malvesta::gtk {
@@ -44,7 +45,7 @@ std::optional<std::string> TDialogsGtk::ExecuteSave(const SaveDialogRequest& req
     const std::vector<std::string> filter = Split(request.filter, '|');
     for (std::size_t i = 0; i + 1 < filter.size(); i += 2) {
         GtkFileFilter* entry = gtk_file_filter_new();
-        gtk_file_filter_set_name(entry, ToUtf8(filter[i]).c_str());
+        gtk_file_filter_set_name(entry, ToUtf8(filter[i], FCodePage).c_str());
         for (const auto& pattern : Split(filter[i + 1], ';'))
             gtk_file_filter_add_pattern(entry, pattern.c_str());
         gtk_file_chooser_add_filter(chooser, entry); // takes the floating reference
@@ -53,7 +54,7 @@ std::optional<std::string> TDialogsGtk::ExecuteSave(const SaveDialogRequest& req
     }
     if (!request.initialDir.empty())
         gtk_file_chooser_set_current_folder(chooser, request.initialDir.c_str());
-    gtk_file_chooser_set_current_name(chooser, ToUtf8(request.fileName).c_str());
+    gtk_file_chooser_set_current_name(chooser, FileNameToUtf8(request.fileName).c_str());
 
     if (gtk_dialog_run(GTK_DIALOG(widget)) != GTK_RESPONSE_ACCEPT)
         return std::nullopt;
@@ -72,14 +73,18 @@ void TDialogsGtk::ShowMessage(const std::string& text, const std::string& captio
     // GTK has one symbol for errors; both the error and the stop icon use it.
     GtkWidget* widget = gtk_message_dialog_new(
         FOwner, GtkDialogFlags(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
-        GTK_MESSAGE_ERROR, GTK_BUTTONS_OK, "%s", ToUtf8(text).c_str());
+        GTK_MESSAGE_ERROR, GTK_BUTTONS_OK, "%s", ToUtf8(text, FCodePage).c_str());
     DialogOwner owner{widget};
-    gtk_window_set_title(GTK_WINDOW(widget), ToUtf8(caption).c_str());
+    gtk_window_set_title(GTK_WINDOW(widget), ToUtf8(caption, FCodePage).c_str());
     gtk_dialog_run(GTK_DIALOG(widget));
 }
 
 void TErrorReporterGtk::ShowStandardError(const std::string& text) {
     FDialogs.ShowMessage(text, kApplicationTitle, MessageIcon::Stop);
+}
+
+void TErrorReporterGtk::Warn(const std::string& text) {
+    std::fprintf(stderr, "malvesta: %s\n", text.c_str());
 }
 
 std::string TResourcesGtk::LoadText(StringId id) const {

@@ -11,11 +11,17 @@
 
 #include <string>
 
+namespace malvesta {
+class ICodePage;
+}
+
 namespace malvesta::gtk {
 
-// Window texts are ANSI (the locale's character set); GTK wants UTF-8. Bytes that are not valid
-// in the locale's character set are replaced.
-std::string ToUtf8(const std::string& text);
+// Window texts are 8-bit in the player's code page; GTK wants UTF-8. Bytes the code page leaves
+// undefined become U+FFFD.
+std::string ToUtf8(const std::string& text, const ICodePage& codePage);
+// A file name of the system's (bytes as they are on disk) as GTK shows it.
+std::string FileNameToUtf8(const std::string& name);
 
 class TScreenGtk final : public IScreen {
 public:
@@ -27,7 +33,7 @@ public:
 class TDialogsGtk final : public IDialogs {
 public:
     // Dialogs are modal over this window (while it exists).
-    explicit TDialogsGtk(GtkWindow* owner) : FOwner(owner) {}
+    TDialogsGtk(GtkWindow* owner, const ICodePage& codePage) : FOwner(owner), FCodePage(codePage) {}
     void SetOwner(GtkWindow* owner) { FOwner = owner; }
     std::optional<std::string> ExecuteSave(const SaveDialogRequest& request) override;
     void ShowMessage(const std::string& text, const std::string& caption,
@@ -35,6 +41,7 @@ public:
 
 private:
     GtkWindow* FOwner;
+    const ICodePage& FCodePage;
 };
 
 // Opens files and addresses with the desktop's default handler, never through a shell command
@@ -63,6 +70,8 @@ class TErrorReporterGtk final : public IErrorReporter {
 public:
     explicit TErrorReporterGtk(TDialogsGtk& dialogs) : FDialogs(dialogs) {}
     void ShowStandardError(const std::string& text) override;
+    // One line on standard error.
+    void Warn(const std::string& text) override;
 
 private:
     TDialogsGtk& FDialogs;

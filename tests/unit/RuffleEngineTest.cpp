@@ -178,3 +178,11 @@ TEST_F(RuffleSessionTest, PageSettingsAreSentOnceTheScriptRuns) {
     session.SetProcessMouseMessages(true);
     EXPECT_EQ(scripts.back(), "malvesta.setMouse(true);");
 }
+
+TEST(RuffleTrace, OneLinePerCommandInUtf8) {
+    EXPECT_EQ(CommandTrace(u"save", u"abc"), "FSCommand \"save\" \"abc\"");
+    EXPECT_EQ(
+        CommandTrace(u"save", u"Score: 3\r\nName: \"Zo\u00EB\"\t\\ \u20AC\x01"),
+        "FSCommand \"save\" \"Score: 3\\r\\nName: \\\"Zo\xC3\xAB\\\"\\t\\\\ \xE2\x82\xAC\\x01\"");
+    EXPECT_EQ(CommandTrace(u"", u""), "FSCommand \"\" \"\"");
+}
