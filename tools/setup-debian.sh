@@ -8,6 +8,7 @@ packages=(
     g++-mingw-w64-x86-64-posix
     wine wine64 fonts-wine xvfb xdotool x11-utils x11-apps imagemagick
     libgtk-3-dev libwebkit2gtk-4.1-dev haxe
+    zlib1g-dev liblzma-dev libz-mingw-w64-dev
 )
 # The machine image may bring its own Node.js with npm; Debian's is only a fallback.
 command -v npm >/dev/null || packages+=(nodejs npm)

@@ -1,0 +1,103 @@
+// The movie check over hand-built files: plain, zlib-compressed, cut off and damaged.
+
+#include "swf/SwfReader.h"
+
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <cstdint>
+#include <string>
+
+namespace malvesta::swf {
+namespace {
+
+std::string Le32(std::uint32_t v) {
+    return {static_cast<char>(v), static_cast<char>(v >> 8), static_cast<char>(v >> 16),
+            static_cast<char>(v >> 24)};
+}
+
+// A tiny valid movie body: a 400 x 300 frame (twips), 12 fps, one frame, End tag.
+std::string Body() {
+    // RECT with 15-bit fields: 0, 8000, 0, 6000.
+    return std::string("\x78\x00\x05\x5f\x00\x00\x0b\xb8\x00", 9) + std::string("\x00\x0c", 2) +
+           std::string("\x01\x00", 2) + std::string("\x00\x00", 2);
+}
+
+std::string Plain(const std::string& body, std::uint32_t length) {
+    return "FWS" + std::string(1, '\x0a') + Le32(length) + body;
+}
+
+std::string Deflate(const std::string& data) {
+    uLongf size = compressBound(static_cast<uLong>(data.size()));
+    std::string out(size, '\0');
+    compress(reinterpret_cast<Bytef*>(out.data()), &size,
+             reinterpret_cast<const Bytef*>(data.data()), static_cast<uLong>(data.size()));
+    out.resize(size);
+    return out;
+}
+
+std::string Compressed(const std::string& body, std::uint32_t length) {
+    return "CWS" + std::string(1, '\x0a') + Le32(length) + Deflate(body);
+}
+
+struct CheckCase {
+    const char* name;
+    std::string file;
+    TMovieFault fault;
+    std::uint64_t have;
+    std::uint64_t want;
+    const char* messageStart;
+};
+
+TEST(SwfCheckTest, FaultsAndSizes) {
+    const std::string body = Body();
+    const auto n = static_cast<std::uint32_t>(8 + body.size());
+    const std::string cws = Compressed(body, n);
+    const CheckCase cases[] = {
+        {"plain", Plain(body, n), TMovieFault::None, n, n, ""},
+        {"plain with trailing bytes", Plain(body + "xyz", n), TMovieFault::None, n + 3, n, ""},
+        {"plain cut off", Plain(body, n).substr(0, 12), TMovieFault::CutOff, 12, n,
+         "cut off at byte 12"},
+        {"header cut off", std::string("FWS\x0a\x10", 5), TMovieFault::CutOff, 5, 8,
+         "cut off at byte 5"},
+        {"compressed", cws, TMovieFault::None, n, n, ""},
+        {"compressed file cut off", cws.substr(0, cws.size() - 6), TMovieFault::CutOff, 0, n,
+         "cut off at byte "},
+        {"compressed stream shorter than the header says", Compressed(body, n + 100),
+         TMovieFault::CutOff, n, n + 100, "cut off at byte 23"},
+        {"compressed stream damaged", cws.substr(0, 8) + "\x78\x9c\xff\xff\xff\xff\xff",
+         TMovieFault::BadStream, 8, n, "bad compressed stream"},
+        {"no zlib header", cws.substr(0, 8) + "hello world", TMovieFault::BadStream, 8, n,
+         "bad compressed stream"},
+        {"unknown signature", "GIF89a......", TMovieFault::NotAMovie, 12, 0,
+         "unknown signature"},
+        {"lower-case signature", Plain(body, n).replace(0, 3, "fws"), TMovieFault::NotAMovie,
+         n, 0, "unknown signature"},
+        {"empty file", "", TMovieFault::NotAMovie, 0, 0, "unknown signature"},
+    };
+    for (const CheckCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TMovieCheck check = CheckMovie(c.file);
+        EXPECT_EQ(check.fault, c.fault);
+        if (c.have != 0 || c.fault == TMovieFault::None) {
+            EXPECT_EQ(check.have, c.have);
+        }
+        EXPECT_EQ(check.want, c.want);
+        EXPECT_EQ(check.message.rfind(c.messageStart, 0), 0u) << check.message;
+        if (check.fault == TMovieFault::CutOff) {
+            EXPECT_LT(check.have, check.want);
+        }
+    }
+}
+
+TEST(SwfCheckTest, DecompressedBytesStopAtTheHeadersLength) {
+    const std::string body = Body();
+    const auto n = static_cast<std::uint32_t>(8 + body.size());
+    const TMovieBytes movie = DecompressMovie(Compressed(body + "extra", n));
+    EXPECT_EQ(movie.check.fault, TMovieFault::None);
+    EXPECT_EQ(movie.check.have, n + 5u);
+    EXPECT_EQ(movie.bytes, Plain(body, n).replace(0, 3, "CWS"));
+}
+
+} // namespace
+} // namespace malvesta::swf
