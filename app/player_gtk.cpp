@@ -6,6 +6,7 @@
 #include "app/UMain.h"
 #include "flash/Ruffle_gtk.h"
 #include "platform/CodePage.h"
+#include "platform/Dialogs.h"
 #include "platform/ErrorReport.h"
 #include "platform/FileSystem.h"
 #include "platform/gtk/Platform_gtk.h"
@@ -17,6 +18,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -68,7 +70,19 @@ int Run(const std::string& program, const PlayerArguments& arguments) {
     g_set_application_name(kApplicationTitle);
 
     // The engine first: its web process then starts while the window is made.
+    gtk::TDialogsGtk* downloadDialogs = nullptr; // once the window is there
+    std::string desktop;
     gtk::RuffleHost host;
+    // A file the movie hands the user goes where the user says, through the save dialog.
+    host.chooseDownload = [&](const std::string& suggested) -> std::optional<std::string> {
+        if (!downloadDialogs)
+            return std::nullopt;
+        SaveDialogRequest request;
+        request.initialDir = desktop;
+        request.fileName = suggested;
+        request.filter = "All Files|*";
+        return downloadDialogs->ExecuteSave(request);
+    };
     host.assetFolder = gtk::DefaultAssetFolder();
     host.contentFolder = paths.contentFolder;
     host.codePage = codePage.get();
@@ -83,6 +97,8 @@ int Run(const std::string& program, const PlayerArguments& arguments) {
     gtk::TDialogsGtk dialogs(window.Window(), *codePage);
     gtk::TErrorReporterGtk errors(dialogs);
     gtk::TShellGtk shell(executablePath, program, argument);
+    downloadDialogs = &dialogs;
+    desktop = GetSpecialFolderPath(shell, SpecialFolder::Desktop, '/');
     gtk::TResourcesGtk resources;
 
     TPlatform platform{window, screen, flash, *files, shell, dialogs, *codePage, resources,
@@ -98,6 +114,7 @@ int Run(const std::string& program, const PlayerArguments& arguments) {
         window.Show();
         gtk_main();
     }
+    downloadDialogs = nullptr;
     return 0;
 }
 

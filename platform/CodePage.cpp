@@ -40,8 +40,9 @@ unsigned AnsiCodePageOfLocale(std::string_view locale) {
     const std::string_view name = locale.substr(0, locale.find_first_of(".@"));
     const std::size_t underscore = name.find('_');
     const std::string language = LowerAscii(name.substr(0, underscore));
-    const std::string territory =
-        underscore == std::string_view::npos ? std::string() : LowerAscii(name.substr(underscore + 1));
+    const std::string territory = underscore == std::string_view::npos
+                                      ? std::string()
+                                      : LowerAscii(name.substr(underscore + 1));
 
     if (language == "zh")
         return territory == "tw" || territory == "hk" || territory == "mo" ? 950 : 936;

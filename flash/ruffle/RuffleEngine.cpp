@@ -103,6 +103,22 @@ std::string QuotedForTrace(std::u16string_view text) {
 }
 } // namespace
 
+std::string MovieProblem(std::string_view file, const swf::TMovieCheck& check) {
+    const std::string name(file);
+    switch (check.fault) {
+    case swf::TMovieFault::None:
+        return {};
+    case swf::TMovieFault::NotAMovie:
+        return name + " is not a Flash movie";
+    case swf::TMovieFault::CutOff:
+        return name + " is cut off (" + std::to_string(check.have) + " of " +
+               std::to_string(check.want) + " bytes)";
+    case swf::TMovieFault::BadStream:
+        break;
+    }
+    return name + " cannot be read (" + check.message + ")";
+}
+
 std::string CommandTrace(std::u16string_view command, std::u16string_view args) {
     return "FSCommand " + QuotedForTrace(command) + " " + QuotedForTrace(args);
 }
@@ -177,6 +193,7 @@ void TRuffleSession::SetProcessMouseMessages(bool on) {
 void TRuffleSession::SendLoad() {
     FHaveLoad = true;
     FLoaded = false;
+    FEngineStarted = false; // each load makes the engine afresh
     ++FGeneration;
     if (FPageReady)
         Run(LoadScript(FCurrent));
@@ -190,6 +207,11 @@ void TRuffleSession::PageReady() {
         Run(LoadScript(FCurrent));
 }
 
+void TRuffleSession::EngineReady() {
+    if (FHaveLoad)
+        FEngineStarted = true;
+}
+
 void TRuffleSession::MovieLoaded() {
     if (FHaveLoad)
         FLoaded = true;
@@ -198,7 +220,7 @@ void TRuffleSession::MovieLoaded() {
 TRuffleSession::Recovery TRuffleSession::Failure() {
     if (!FHaveLoad || FLoaded)
         return Recovery::None;
-    if (FReloaded)
+    if (FReloaded || FEngineStarted)
         return Recovery::GiveUp;
     FReloaded = true;
     FPageReady = false;
