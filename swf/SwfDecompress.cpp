@@ -25,8 +25,8 @@ std::uint32_t Le32(std::string_view bytes, std::size_t at) {
 }
 
 std::string CutOffMessage(std::uint64_t have, std::uint64_t want) {
-    return "cut off at byte " + std::to_string(have) + " (the header says " +
-           std::to_string(want) + " bytes)";
+    return "cut off at byte " + std::to_string(have) + " (the header says " + std::to_string(want) +
+           " bytes)";
 }
 
 // Where decompressed bytes go: kept up to the header's length, counted beyond it.
@@ -67,8 +67,7 @@ TInflated InflateZlib(std::string_view input, TOutput& output) {
         // zlib counts in 32-bit units: feed long inputs in pieces.
         if (stream.avail_in == 0 && offset < input.size()) {
             const std::size_t n = std::min<std::size_t>(input.size() - offset, 1u << 30);
-            stream.next_in =
-                reinterpret_cast<Bytef*>(const_cast<char*>(input.data() + offset));
+            stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(input.data() + offset));
             stream.avail_in = static_cast<uInt>(n);
             offset += n;
         }

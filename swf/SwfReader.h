@@ -35,4 +35,48 @@ struct TMovieBytes {
 };
 TMovieBytes DecompressMovie(std::string_view fileBytes);
 
+// One FSCommand a script can send, as far as the movie's code shows it.
+struct TMovieCommand {
+    std::string command; // after "FSCommand:", as written (UTF-8 in movies of version 6 on)
+    bool commandComputed = false;    // built at run time: `command` is empty
+    std::optional<std::string> args; // the arguments when the code gives them as a constant
+    std::string where;               // the tag that holds the code: "DoAction", "DoABC", ...
+    bool operator==(const TMovieCommand&) const = default;
+};
+
+enum class TScriptVersion { Avm1, Avm2 };
+
+struct TMovieInfo {
+    TMovieCheck check;
+    std::string signature; // "FWS", "CWS" or "ZWS"
+    int version = 0;
+    // The frame in twips (1/20 pixel), frames per second and frame count.
+    std::int32_t xMin = 0, xMax = 0, yMin = 0, yMax = 0;
+    double frameRate = 0;
+    int frameCount = 0;
+    bool hasFileAttributes = false;
+    TScriptVersion script = TScriptVersion::Avm1; // AVM1 unless FileAttributes asks for AVM2
+    bool metadataFlag = false;                    // FileAttributes says the movie has metadata
+    bool metadataTag = false;                     // and a Metadata tag is there
+    std::string metadata;                         // its XML text
+    std::vector<TMovieCommand> commands;          // each distinct one once, in order of appearance
+    std::vector<std::string> problems; // what could not be read (a tag that runs past the
+                                       // end, code that cannot be decoded), with its offset
+};
+
+// Reads a movie; when the check finds a fault, only `check` (and `signature`) is filled in.
+TMovieInfo ReadMovie(std::string_view fileBytes);
+
+// The FSCommands in one block of AVM1 action records (DoAction's body, a button's or a clip
+// event's actions): getURL targets and getURL2 URLs beginning "FSCommand:" (in any letter
+// case) found in constant pools and pushes. Problems are appended to `problems`.
+void ScanActions(std::string_view actions, std::size_t base, const std::string& where,
+                 std::vector<TMovieCommand>& commands, std::vector<std::string>& problems);
+
+// The FSCommands of an ABC file (the body of DoABC): calls of a function named "fscommand"
+// (flash.system.fscommand, or a wrapper of that name such as Haxe's flash.Lib.fscommand)
+// with the constant strings they pass.
+void ScanAbc(std::string_view abc, std::size_t base, std::vector<TMovieCommand>& commands,
+             std::vector<std::string>& problems);
+
 } // namespace malvesta::swf
