@@ -548,6 +548,13 @@ gboolean TRuffleControl::OnDecidePolicy(WebKitWebView*, WebKitPolicyDecision* de
         webkit_policy_decision_use(decision);
         return TRUE;
     }
+    // The engine hands the user a file (FileReference.save) by following a link to the file's
+    // bytes in the page: that becomes a download, whose destination the user picks.
+    if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION &&
+        uri.starts_with(std::string("blob:") + ruffle::kOrigin + "/")) {
+        webkit_policy_decision_download(decision);
+        return TRUE;
+    }
     webkit_policy_decision_ignore(decision);
     control->OpenIfWebAddress(uri);
     return TRUE;
