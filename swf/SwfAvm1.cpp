@@ -76,10 +76,11 @@ void ScanActions(std::string_view actions, std::size_t base, const std::string& 
             switch (code) {
             case kConstantPool: {
                 const std::uint16_t count = record.U16();
-                flushPool();
-                pool.clear();
+                std::vector<std::string> entries;
                 for (std::uint16_t i = 0; i < count; ++i)
-                    pool.emplace_back(record.CString());
+                    entries.emplace_back(record.CString());
+                flushPool();
+                pool = std::move(entries);
                 poolPushed.assign(pool.size(), false);
                 stack.clear();
                 break;

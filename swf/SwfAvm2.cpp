@@ -185,22 +185,80 @@ enum class TOperands { None, U30, U30U30, U8, S24, Switch, Debug, Unknown };
 
 TOperands OperandsOf(std::uint8_t op) {
     switch (op) {
-    case 0x0C: case 0x0D: case 0x0E: case 0x0F: case 0x10: case 0x11: case 0x12: case 0x13:
-    case 0x14: case 0x15: case 0x16: case 0x17: case 0x18: case 0x19: case 0x1A:
+    case 0x0C:
+    case 0x0D:
+    case 0x0E:
+    case 0x0F:
+    case 0x10:
+    case 0x11:
+    case 0x12:
+    case 0x13:
+    case 0x14:
+    case 0x15:
+    case 0x16:
+    case 0x17:
+    case 0x18:
+    case 0x19:
+    case 0x1A:
         return TOperands::S24;
     case 0x1B:
         return TOperands::Switch;
-    case 0x24: case 0x65:
+    case 0x24:
+    case 0x65:
         return TOperands::U8;
-    case 0x32: case 0x43: case 0x44: case 0x45: case 0x46: case 0x4A: case 0x4C: case 0x4E:
+    case 0x32:
+    case 0x43:
+    case 0x44:
+    case 0x45:
+    case 0x46:
+    case 0x4A:
+    case 0x4C:
+    case 0x4E:
     case 0x4F:
         return TOperands::U30U30;
-    case 0x04: case 0x05: case 0x06: case 0x08: case 0x25: case 0x2C: case 0x2D: case 0x2E:
-    case 0x2F: case 0x31: case 0x40: case 0x41: case 0x42: case 0x49: case 0x53: case 0x55:
-    case 0x56: case 0x58: case 0x59: case 0x5A: case 0x5D: case 0x5E: case 0x5F: case 0x60:
-    case 0x61: case 0x62: case 0x63: case 0x66: case 0x68: case 0x6A: case 0x6C: case 0x6D:
-    case 0x6E: case 0x6F: case 0x80: case 0x86: case 0x92: case 0x94: case 0xB2: case 0xC2:
-    case 0xC3: case 0xF0: case 0xF1:
+    case 0x04:
+    case 0x05:
+    case 0x06:
+    case 0x08:
+    case 0x25:
+    case 0x2C:
+    case 0x2D:
+    case 0x2E:
+    case 0x2F:
+    case 0x31:
+    case 0x40:
+    case 0x41:
+    case 0x42:
+    case 0x49:
+    case 0x53:
+    case 0x55:
+    case 0x56:
+    case 0x58:
+    case 0x59:
+    case 0x5A:
+    case 0x5D:
+    case 0x5E:
+    case 0x5F:
+    case 0x60:
+    case 0x61:
+    case 0x62:
+    case 0x63:
+    case 0x66:
+    case 0x68:
+    case 0x6A:
+    case 0x6C:
+    case 0x6D:
+    case 0x6E:
+    case 0x6F:
+    case 0x80:
+    case 0x86:
+    case 0x92:
+    case 0x94:
+    case 0xB2:
+    case 0xC2:
+    case 0xC3:
+    case 0xF0:
+    case 0xF1:
         return TOperands::U30;
     case 0xEF:
         return TOperands::Debug;
@@ -209,13 +267,12 @@ TOperands OperandsOf(std::uint8_t op) {
     }
     // Instructions without operands.
     static constexpr std::uint8_t kPlain[] = {
-        0x01, 0x02, 0x03, 0x07, 0x09, 0x1C, 0x1D, 0x1E, 0x1F, 0x20, 0x21, 0x23, 0x26, 0x27,
-        0x28, 0x29, 0x2A, 0x2B, 0x30, 0x35, 0x36, 0x37, 0x38, 0x39, 0x3A, 0x3B, 0x3C, 0x3D,
-        0x3E, 0x47, 0x48, 0x50, 0x51, 0x52, 0x57, 0x64, 0x70, 0x71, 0x72, 0x73, 0x74, 0x75,
-        0x76, 0x77, 0x78, 0x82, 0x85, 0x87, 0x90, 0x91, 0x93, 0x95, 0x96, 0x97, 0xA0, 0xA1,
-        0xA2, 0xA3, 0xA4, 0xA5, 0xA6, 0xA7, 0xA8, 0xA9, 0xAA, 0xAB, 0xAC, 0xAD, 0xAE, 0xAF,
-        0xB0, 0xB1, 0xB3, 0xB4, 0xC0, 0xC1, 0xC4, 0xC5, 0xC6, 0xC7, 0xD0, 0xD1, 0xD2, 0xD3,
-        0xD4, 0xD5, 0xD6, 0xD7};
+        0x01, 0x02, 0x03, 0x07, 0x09, 0x1C, 0x1D, 0x1E, 0x1F, 0x20, 0x21, 0x23, 0x26, 0x27, 0x28,
+        0x29, 0x2A, 0x2B, 0x30, 0x35, 0x36, 0x37, 0x38, 0x39, 0x3A, 0x3B, 0x3C, 0x3D, 0x3E, 0x47,
+        0x48, 0x50, 0x51, 0x52, 0x57, 0x64, 0x70, 0x71, 0x72, 0x73, 0x74, 0x75, 0x76, 0x77, 0x78,
+        0x82, 0x85, 0x87, 0x90, 0x91, 0x93, 0x95, 0x96, 0x97, 0xA0, 0xA1, 0xA2, 0xA3, 0xA4, 0xA5,
+        0xA6, 0xA7, 0xA8, 0xA9, 0xAA, 0xAB, 0xAC, 0xAD, 0xAE, 0xAF, 0xB0, 0xB1, 0xB3, 0xB4, 0xC0,
+        0xC1, 0xC4, 0xC5, 0xC6, 0xC7, 0xD0, 0xD1, 0xD2, 0xD3, 0xD4, 0xD5, 0xD6, 0xD7};
     return std::find(std::begin(kPlain), std::end(kPlain), op) != std::end(kPlain)
                ? TOperands::None
                : TOperands::Unknown;
@@ -293,23 +350,88 @@ struct TEffect {
 
 TEffect EffectOf(std::uint8_t op) {
     switch (op) {
-    case 0x02: case 0x08: case 0x09: case 0x1D: case 0xC2: case 0xC3: case 0x92: case 0x94:
-    case 0xEF: case 0xF0: case 0xF1: // no change
+    case 0x02:
+    case 0x08:
+    case 0x09:
+    case 0x1D:
+    case 0xC2:
+    case 0xC3:
+    case 0x92:
+    case 0x94:
+    case 0xEF:
+    case 0xF0:
+    case 0xF1: // no change
         return {0, 0};
-    case 0x20: case 0x21: case 0x24: case 0x25: case 0x26: case 0x27: case 0x28: case 0x2D:
-    case 0x2E: case 0x2F: case 0x31: case 0x40: case 0x5F: case 0x64: case 0x65:
+    case 0x20:
+    case 0x21:
+    case 0x24:
+    case 0x25:
+    case 0x26:
+    case 0x27:
+    case 0x28:
+    case 0x2D:
+    case 0x2E:
+    case 0x2F:
+    case 0x31:
+    case 0x40:
+    case 0x5F:
+    case 0x64:
+    case 0x65:
         return {0, 1}; // pushes
-    case 0x29: case 0x30: case 0x1C: case 0x63: case 0xD4: case 0xD5: case 0xD6: case 0xD7:
+    case 0x29:
+    case 0x30:
+    case 0x1C:
+    case 0x63:
+    case 0xD4:
+    case 0xD5:
+    case 0xD6:
+    case 0xD7:
         return {1, 0}; // pop, pushscope, pushwith, setlocal
-    case 0x58: case 0x6C: case 0x73: case 0x74: case 0x75: case 0x76: case 0x78: case 0x86:
-    case 0x90: case 0x91: case 0x93: case 0x95: case 0x96: case 0x97: case 0xB2: case 0xC0:
-    case 0xC1: case 0xC4:
+    case 0x58:
+    case 0x6C:
+    case 0x73:
+    case 0x74:
+    case 0x75:
+    case 0x76:
+    case 0x78:
+    case 0x86:
+    case 0x90:
+    case 0x91:
+    case 0x93:
+    case 0x95:
+    case 0x96:
+    case 0x97:
+    case 0xB2:
+    case 0xC0:
+    case 0xC1:
+    case 0xC4:
         return {1, 1}; // one operand, one result
     case 0x6D:
         return {2, 0}; // setslot
-    case 0x87: case 0xA0: case 0xA1: case 0xA2: case 0xA3: case 0xA4: case 0xA5: case 0xA6:
-    case 0xA7: case 0xA8: case 0xA9: case 0xAA: case 0xAB: case 0xAC: case 0xAD: case 0xAE:
-    case 0xAF: case 0xB0: case 0xB1: case 0xB3: case 0xB4: case 0xC5: case 0xC6: case 0xC7:
+    case 0x87:
+    case 0xA0:
+    case 0xA1:
+    case 0xA2:
+    case 0xA3:
+    case 0xA4:
+    case 0xA5:
+    case 0xA6:
+    case 0xA7:
+    case 0xA8:
+    case 0xA9:
+    case 0xAA:
+    case 0xAB:
+    case 0xAC:
+    case 0xAD:
+    case 0xAE:
+    case 0xAF:
+    case 0xB0:
+    case 0xB1:
+    case 0xB3:
+    case 0xB4:
+    case 0xC5:
+    case 0xC6:
+    case 0xC7:
         return {2, 1}; // two operands, one result
     default:
         return {};
@@ -408,7 +530,10 @@ void ScanBody(const TAbc& abc, std::uint32_t method, std::string_view code, std:
             continue;
         }
         switch (ins.op) {
-        case 0x03: case 0x1B: case 0x47: case 0x48: // throw, lookupswitch, returns
+        case 0x03:
+        case 0x1B:
+        case 0x47:
+        case 0x48: // throw, lookupswitch, returns
             fallsThrough = false;
             break;
         case 0x09: // label
@@ -416,10 +541,15 @@ void ScanBody(const TAbc& abc, std::uint32_t method, std::string_view code, std:
         case 0x2C: // pushstring
             stack.push_back({TValue::Text, text(ins.a)});
             break;
-        case 0xD0: case 0xD1: case 0xD2: case 0xD3: case 0x62: // getlocal
+        case 0xD0:
+        case 0xD1:
+        case 0xD2:
+        case 0xD3:
+        case 0x62: // getlocal
             stack.push_back({TValue::Local, {}});
             break;
-        case 0x5D: case 0x5E: // findpropstrict, findproperty: the object that has the property
+        case 0x5D:
+        case 0x5E: // findpropstrict, findproperty: the object that has the property
             popN(static_cast<std::uint32_t>(abc.RuntimeParts(ins.a)));
             stack.push_back({});
             break;
@@ -432,15 +562,16 @@ void ScanBody(const TAbc& abc, std::uint32_t method, std::string_view code, std:
             stack.push_back({abc.IsFsCommand(ins.a) ? TValue::Function : TValue::Unknown, {}});
             break;
         }
-        case 0x70: case 0x85: case 0x82: // convert_s, coerce_s, coerce_a: a string stays one
+        case 0x70:
+        case 0x85:
+        case 0x82: // convert_s, coerce_s, coerce_a: a string stays one
             if (stack.empty() || stack.back().kind != TValue::Text) {
                 pop();
                 stack.push_back({});
             }
             break;
         case 0x80: // coerce to a type: a string stays one when the type is String
-            if (text(ins.a < abc.multinames.size() ? abc.multinames[ins.a].name : 0) !=
-                    "String" ||
+            if (text(ins.a < abc.multinames.size() ? abc.multinames[ins.a].name : 0) != "String" ||
                 stack.empty() || stack.back().kind != TValue::Text) {
                 pop();
                 stack.push_back({});
@@ -456,7 +587,9 @@ void ScanBody(const TAbc& abc, std::uint32_t method, std::string_view code, std:
             stack.push_back(next);
             break;
         }
-        case 0x46: case 0x4C: case 0x4F: { // callproperty, callproplex, callpropvoid
+        case 0x46:
+        case 0x4C:
+        case 0x4F: { // callproperty, callproplex, callpropvoid
             std::vector<TValue> args = popN(ins.b);
             popN(static_cast<std::uint32_t>(abc.RuntimeParts(ins.a)));
             pop();
@@ -474,18 +607,23 @@ void ScanBody(const TAbc& abc, std::uint32_t method, std::string_view code, std:
             stack.push_back({});
             break;
         }
-        case 0x61: case 0x68: // setproperty, initproperty
+        case 0x61:
+        case 0x68: // setproperty, initproperty
             popN(2u + static_cast<std::uint32_t>(abc.RuntimeParts(ins.a)));
             break;
         case 0x42: // construct
             popN(ins.a + 1);
             stack.push_back({});
             break;
-        case 0x43: case 0x44: case 0x45: case 0x4A: case 0x4E: // other calls and constructs
-            popN(ins.b + 1u + static_cast<std::uint32_t>(ins.op == 0x45 || ins.op == 0x4A ||
-                                                               ins.op == 0x4E
-                                                           ? abc.RuntimeParts(ins.a)
-                                                           : 0));
+        case 0x43:
+        case 0x44:
+        case 0x45:
+        case 0x4A:
+        case 0x4E: // other calls and constructs
+            popN(ins.b + 1u +
+                 static_cast<std::uint32_t>(ins.op == 0x45 || ins.op == 0x4A || ins.op == 0x4E
+                                                ? abc.RuntimeParts(ins.a)
+                                                : 0));
             if (ins.op != 0x4E)
                 stack.push_back({});
             break;
@@ -529,11 +667,10 @@ void ScanAbc(std::string_view abcBytes, std::size_t base, std::vector<TMovieComm
                            ": the ABC's tables cannot be read");
         return;
     }
-    const bool named = std::any_of(abc.multinames.begin(), abc.multinames.end(),
-                                   [&](const TMultiname& m) {
-                                       return m.name < abc.strings.size() &&
-                                              abc.strings[m.name] == kFsCommand;
-                                   });
+    const bool named =
+        std::any_of(abc.multinames.begin(), abc.multinames.end(), [&](const TMultiname& m) {
+            return m.name < abc.strings.size() && abc.strings[m.name] == kFsCommand;
+        });
     try {
         for (std::uint32_t n = in.VarU32(), i = 0; i < n; ++i) {
             const std::uint32_t method = in.VarU32();

@@ -17,8 +17,7 @@ public:
 
 class TSwfBytes {
 public:
-    explicit TSwfBytes(std::string_view bytes, std::size_t base = 0)
-        : FBytes(bytes), FBase(base) {}
+    explicit TSwfBytes(std::string_view bytes, std::size_t base = 0) : FBytes(bytes), FBase(base) {}
 
     std::size_t Offset() const { return FPos; }
     // The offset in the whole movie, for messages.

@@ -2,8 +2,8 @@
 // send FSCommands (frame actions, init actions, button and clip actions, ABC), also inside
 // sprites.
 
-#include "swf/SwfBytes.h"
 #include "swf/SwfReader.h"
+#include "swf/SwfBytes.h"
 
 namespace malvesta::swf {
 

@@ -4,7 +4,9 @@
 #include "codec/Utf.h"
 #include "platform/CodePage.h"
 #include "platform/FileSystem.h"
+#include "tools/ResultTable.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <iostream>
 #include <iterator>
@@ -29,9 +31,16 @@ constexpr const char* kUsage =
     "  malvesta-tool inspect [--json] [--code-page NAME] EXE_PATH\n"
     "      Shows what the player would find and read for an executable at EXE_PATH\n"
     "      (taken as given): the package's paths, whether it is complete, and the\n"
-    "      settings the player ends up with.\n"
+    "      settings the player ends up with, and the movie: its header, frame, script\n"
+    "      version and the FSCommands it can send. Exit status 1 when the movie is\n"
+    "      damaged.\n"
     "  malvesta-tool result decode [--code-page NAME] FILE\n"
     "      Prints the result text stored in a .qresult file, as UTF-8.\n"
+    "  malvesta-tool result table [--csv|--json] [--code-page NAME] FILE|FOLDER...\n"
+    "      Decodes many result files at once: one row per file (a folder stands for the\n"
+    "      .qresult files directly inside it) with its path, modification time (UTC),\n"
+    "      size and result text; a file that fails shows its message, and the exit\n"
+    "      status is then 1.\n"
     "  malvesta-tool result encode [--code-page NAME]\n"
     "      Reads a result text as UTF-8 from standard input and writes the bytes the\n"
     "      player would store for it.\n"
@@ -67,11 +76,13 @@ const char* YesNo(bool value) {
 // Options of a command: flags that take no value, "--code-page NAME", and plain arguments.
 struct Options {
     bool json = false;
+    bool csv = false;
     std::string codePage;
     std::vector<std::string> positional;
 };
 
-Options ParseOptions(const std::vector<std::string>& args, std::size_t first, bool allowJson) {
+Options ParseOptions(const std::vector<std::string>& args, std::size_t first, bool allowJson,
+                     bool allowCsv = false) {
     Options options;
     bool optionsEnded = false;
     for (std::size_t i = first; i < args.size(); ++i) {
@@ -82,6 +93,8 @@ Options ParseOptions(const std::vector<std::string>& args, std::size_t first, bo
             optionsEnded = true;
         } else if (a == "--json" && allowJson) {
             options.json = true;
+        } else if (a == "--csv" && allowCsv) {
+            options.csv = true;
         } else if (a == "--code-page") {
             if (i + 1 >= args.size())
                 throw UsageError("--code-page needs a name");
@@ -105,7 +118,7 @@ std::unique_ptr<ICodePage> ChooseCodePage(const std::string& name) {
     }
 }
 
-int InspectCommand(const std::vector<std::string>& args, std::ostream& out) {
+int InspectCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
     const Options options = ParseOptions(args, 1, true);
     if (options.positional.size() != 1)
         throw UsageError("inspect needs exactly one EXE_PATH");
@@ -113,14 +126,42 @@ int InspectCommand(const std::vector<std::string>& args, std::ostream& out) {
     const auto files = MakeSystemFileSystem();
     const InspectReport report = Inspect(options.positional[0], kPathStyle, *files, *codePage);
     out << (options.json ? InspectJson(report, *codePage) : InspectText(report, *codePage));
+    if (report.movie && report.movie->Failed()) {
+        err << "malvesta-tool: " << MovieFailure(*report.movie) << "\n";
+        return kExitFailure;
+    }
     return kExitOk;
+}
+
+int ResultTableCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    const Options options = ParseOptions(args, 2, true, true);
+    if (options.json && options.csv)
+        throw UsageError("result table takes --csv or --json, not both");
+    if (options.positional.empty())
+        throw UsageError("result table needs at least one FILE or FOLDER");
+    const auto codePage = ChooseCodePage(options.codePage);
+    const auto files = MakeSystemFileSystem();
+    const std::vector<ResultRow> rows = ResultRows(options.positional, *files, *codePage);
+    WriteResultTable(rows,
+                     options.json  ? TableFormat::Json
+                     : options.csv ? TableFormat::Csv
+                                   : TableFormat::Text,
+                     out);
+    const auto failed = std::count_if(rows.begin(), rows.end(),
+                                      [](const ResultRow& r) { return r.error.has_value(); });
+    if (failed == 0)
+        return kExitOk;
+    err << "malvesta-tool: " << failed << " of " << rows.size() << " result files failed\n";
+    return kExitFailure;
 }
 
 int ResultCommand(const std::vector<std::string>& args, std::istream& in, std::ostream& out,
                   std::ostream& err) {
     if (args.size() < 2)
-        throw UsageError("result needs \"decode\" or \"encode\"");
+        throw UsageError("result needs \"decode\", \"encode\" or \"table\"");
     const std::string& action = args[1];
+    if (action == "table")
+        return ResultTableCommand(args, out, err);
     const Options options = ParseOptions(args, 2, false);
     if (action == "encode") {
         if (!options.positional.empty())
@@ -168,6 +209,7 @@ InspectReport Inspect(std::string_view executablePath, PathStyle style, const IF
         }
     }
     report.caption = report.settings.caption.value_or(kDefaultCaption);
+    report.movie = InspectMovie(report.paths, style, files, codePage);
     return report;
 }
 
@@ -252,7 +294,8 @@ std::string InspectJson(const InspectReport& r, const ICodePage& codePage) {
          << ",\"fullscreen\":" << (s.fullscreen ? "true" : "false")
          << ",\"localWithNetworking\":" << (s.localWithNetworking ? "true" : "false") << "}"
          << ",\"stoppedAt\":" << (s.stoppedAt.empty() ? "null" : JsonString(s.stoppedAt))
-         << ",\"error\":" << (r.error ? JsonString(SystemTextToUtf8(*r.error)) : "null") << "}\n";
+         << ",\"error\":" << (r.error ? JsonString(SystemTextToUtf8(*r.error)) : "null")
+         << ",\"movie\":" << MovieJson(r.movie) << "}\n";
     return json.str();
 }
 
@@ -279,7 +322,8 @@ std::string InspectText(const InspectReport& r, const ICodePage& codePage) {
          << "Client size:       " << s.width << " x " << s.height << "\n"
          << "Colour:            " << ColorText(s.color) << "\n"
          << "Full screen:       " << YesNo(s.fullscreen) << "\n"
-         << "Trust registration: " << YesNo(s.localWithNetworking) << "\n";
+         << "Trust registration: " << YesNo(s.localWithNetworking) << "\n"
+         << MovieText(r.movie);
     return text.str();
 }
 
@@ -309,7 +353,7 @@ int RunTool(const std::vector<std::string>& args, std::istream& in, std::ostream
             return kExitOk;
         }
         if (command == "inspect")
-            return InspectCommand(args, out);
+            return InspectCommand(args, out, err);
         if (command == "result")
             return ResultCommand(args, in, out, err);
         throw UsageError("unknown command \"" + command + "\"");

@@ -4,6 +4,7 @@
 
 #include "app/PackagePaths.h"
 #include "settings/Settings.h"
+#include "tools/MovieInspect.h"
 
 #include <iosfwd>
 #include <optional>
@@ -27,6 +28,7 @@ struct InspectReport {
     Settings settings;                // defaults unless the package is complete and loads
     std::string caption;              // the caption the player ends up with, raw 8-bit bytes
     std::optional<std::string> error; // the load failure's message
+    std::optional<MovieReport> movie; // the movie file as read, when there is one
 };
 
 InspectReport Inspect(std::string_view executablePath, PathStyle style, const IFileSystem& files,

@@ -10,13 +10,23 @@ unset LC_CTYPE LANG
 work=$(mktemp -d "${TMPDIR:-/tmp}/malvesta-tool-test.XXXXXX")
 trap 'chmod -R u+rwx "$work"; rm -rf "$work"' EXIT
 
+# A movie of one empty 400 x 300 frame at 12 frames per second, and its facts.
+tiny_movie='FWS\012\026\000\000\000\160\000\017\240\000\000\273\200\000\014\001\000\000\000'
+tiny_facts='"signature":"FWS","fault":"none","message":null,"headerLength":22,"realLength":22,"compression":"none","version":10,"width":400,"height":300,"frameRate":12,"frameCount":1,"script":"AVM1","fileAttributes":false,"metadata":false,"metadataFlag":false,"commands":[],"problems":[]'
+
 # package DIR [SETTINGS_BYTES (printf format)] [no-movie]: DIR/Quiz1.exe beside DIR/Quiz1/...
 package() {
     mkdir -p "$1/Quiz1"
     : >"$1/Quiz1.exe"
-    [ "${3:-}" = no-movie ] || : >"$1/Quiz1/Quiz1.swf"
+    # shellcheck disable=SC2059
+    [ "${3:-}" = no-movie ] || printf "$tiny_movie" >"$1/Quiz1/Quiz1.swf"
     # shellcheck disable=SC2059
     [ -z "${2:-}" ] || printf "$2" >"$1/Quiz1/standalone.xml"
+}
+
+# movie DIR: the JSON of the tiny movie in DIR's package
+movie() {
+    printf ',"movie":{"path":"%s/Quiz1/Quiz1.swf",%s}' "$1" "$tiny_facts"
 }
 
 # paths DIR: the JSON of the path facts for DIR/Quiz1.exe
@@ -30,50 +40,50 @@ defaults='"caption":"Malvesta","captionHex":"4d616c7665737461","width":0,"height
 full='<quiz><caption>My quiz</caption><width>800</width><height>600</height><color>16777215</color><fullscreen>no</fullscreen><LocalWithNetworking>Yes</LocalWithNetworking></quiz>'
 package "$work/full" "$full"
 check "complete package" \
-    "{$(paths "$work/full"),\"complete\":true,\"settings\":{\"caption\":\"My quiz\",\"captionHex\":\"4d79207175697a\",\"width\":800,\"height\":600,\"color\":16777215,\"fullscreen\":false,\"localWithNetworking\":true},\"stoppedAt\":null,\"error\":null}" \
+    "{$(paths "$work/full"),\"complete\":true,\"settings\":{\"caption\":\"My quiz\",\"captionHex\":\"4d79207175697a\",\"width\":800,\"height\":600,\"color\":16777215,\"fullscreen\":false,\"localWithNetworking\":true},\"stoppedAt\":null,\"error\":null$(movie "$work/full")}" \
     "$("$tool" inspect --json "$work/full/Quiz1.exe")"
 
 package "$work/nomovie" "$full" no-movie
 check "incomplete package reads nothing" \
-    "{$(paths "$work/nomovie"),\"complete\":false,\"settings\":{$defaults},\"stoppedAt\":null,\"error\":null}" \
+    "{$(paths "$work/nomovie"),\"complete\":false,\"settings\":{$defaults},\"stoppedAt\":null,\"error\":null,\"movie\":null}" \
     "$("$tool" inspect --json "$work/nomovie/Quiz1.exe")"
 
 package "$work/stopped" '<r><caption>Q</caption><width>800\n</width><height>600</height></r>'
 check "reading stops at an unconvertible width" \
-    "{$(paths "$work/stopped"),\"complete\":true,\"settings\":{\"caption\":\"Q\",\"captionHex\":\"51\",\"width\":0,\"height\":0,\"color\":0,\"fullscreen\":false,\"localWithNetworking\":false},\"stoppedAt\":\"width\",\"error\":null}" \
+    "{$(paths "$work/stopped"),\"complete\":true,\"settings\":{\"caption\":\"Q\",\"captionHex\":\"51\",\"width\":0,\"height\":0,\"color\":0,\"fullscreen\":false,\"localWithNetworking\":false},\"stoppedAt\":\"width\",\"error\":null$(movie "$work/stopped")}" \
     "$("$tool" inspect --json "$work/stopped/Quiz1.exe")"
 
 package "$work/nocolor" '<r><x><caption>inner</caption></x><caption>outer</caption><width>$1F</width><height>-5</height><fullscreen>yes</fullscreen></r>'
 check "missing colour stops reading" \
-    "{$(paths "$work/nocolor"),\"complete\":true,\"settings\":{\"caption\":\"inner\",\"captionHex\":\"696e6e6572\",\"width\":31,\"height\":-5,\"color\":0,\"fullscreen\":false,\"localWithNetworking\":false},\"stoppedAt\":\"color\",\"error\":null}" \
+    "{$(paths "$work/nocolor"),\"complete\":true,\"settings\":{\"caption\":\"inner\",\"captionHex\":\"696e6e6572\",\"width\":31,\"height\":-5,\"color\":0,\"fullscreen\":false,\"localWithNetworking\":false},\"stoppedAt\":\"color\",\"error\":null$(movie "$work/nocolor")}" \
     "$("$tool" inspect --json "$work/nocolor/Quiz1.exe")"
 
 package "$work/empty" ' '
 : >"$work/empty/Quiz1/standalone.xml"
 check "an empty settings file fails to load" \
-    "{$(paths "$work/empty"),\"complete\":true,\"settings\":{$defaults},\"stoppedAt\":null,\"error\":\"Unsupported string encoding\"}" \
+    "{$(paths "$work/empty"),\"complete\":true,\"settings\":{$defaults},\"stoppedAt\":null,\"error\":\"Unsupported string encoding\"$(movie "$work/empty")}" \
     "$("$tool" inspect --json "$work/empty/Quiz1.exe")"
 
 package "$work/unclosed" '<root><caption>x</caption>'
 check "an unclosed root fails to load" \
-    "{$(paths "$work/unclosed"),\"complete\":true,\"settings\":{$defaults},\"stoppedAt\":null,\"error\":\"Missing close tag in element root\"}" \
+    "{$(paths "$work/unclosed"),\"complete\":true,\"settings\":{$defaults},\"stoppedAt\":null,\"error\":\"Missing close tag in element root\"$(movie "$work/unclosed")}" \
     "$("$tool" inspect --json "$work/unclosed/Quiz1.exe")"
 
 # Quotes, backslashes and control characters are escaped; code page bytes become UTF-8.
 package "$work/escape" '<r><caption>"A" \\ B\t\001 caf\351 &#233;</caption></r>'
 check "caption escaping and conversion" \
-    "{$(paths "$work/escape"),\"complete\":true,\"settings\":{\"caption\":\"\\\"A\\\" \\\\ B\\t\\u0001 café é\",\"captionHex\":\"224122205c2042090120636166e920e9\",\"width\":0,\"height\":0,\"color\":0,\"fullscreen\":false,\"localWithNetworking\":false},\"stoppedAt\":\"width\",\"error\":null}" \
+    "{$(paths "$work/escape"),\"complete\":true,\"settings\":{\"caption\":\"\\\"A\\\" \\\\ B\\t\\u0001 café é\",\"captionHex\":\"224122205c2042090120636166e920e9\",\"width\":0,\"height\":0,\"color\":0,\"fullscreen\":false,\"localWithNetworking\":false},\"stoppedAt\":\"width\",\"error\":null$(movie "$work/escape")}" \
     "$("$tool" inspect --json "$work/escape/Quiz1.exe")"
 
 check "another code page" \
-    "{$(paths "$work/escape"),\"complete\":true,\"settings\":{\"caption\":\"\\\"A\\\" \\\\ B\\t\\u0001 cafй й\",\"captionHex\":\"224122205c2042090120636166e920e9\",\"width\":0,\"height\":0,\"color\":0,\"fullscreen\":false,\"localWithNetworking\":false},\"stoppedAt\":\"width\",\"error\":null}" \
+    "{$(paths "$work/escape"),\"complete\":true,\"settings\":{\"caption\":\"\\\"A\\\" \\\\ B\\t\\u0001 cafй й\",\"captionHex\":\"224122205c2042090120636166e920e9\",\"width\":0,\"height\":0,\"color\":0,\"fullscreen\":false,\"localWithNetworking\":false},\"stoppedAt\":\"width\",\"error\":null$(movie "$work/escape")}" \
     "$("$tool" inspect --json --code-page CP1251 "$work/escape/Quiz1.exe")"
 
 if [ "$(id -u)" != 0 ]; then
     package "$work/locked" "$full"
     chmod 000 "$work/locked/Quiz1/standalone.xml"
     check "an unreadable settings file" \
-        "{$(paths "$work/locked"),\"complete\":true,\"settings\":{$defaults},\"stoppedAt\":null,\"error\":\"Cannot open file \\\"$work/locked/Quiz1/standalone.xml\\\". Permission denied\"}" \
+        "{$(paths "$work/locked"),\"complete\":true,\"settings\":{$defaults},\"stoppedAt\":null,\"error\":\"Cannot open file \\\"$work/locked/Quiz1/standalone.xml\\\". Permission denied\"$(movie "$work/locked")}" \
         "$("$tool" inspect --json "$work/locked/Quiz1.exe")"
 fi
 
@@ -114,6 +124,52 @@ check "pl_PL encodes in 1250" "ow==" "$(printf '\305\201' | LC_ALL=pl_PL.UTF-8 "
 check "--code-page takes a Windows number over the locale" "$(printf '\303\217\303\260')" \
     "$(printf 'z/A=' >"$work/two.qresult"; LC_ALL=ru_RU.UTF-8 "$tool" result decode --code-page 1252 "$work/two.qresult")"
 
+# --- result table --------------------------------------------------------------------------
+# A folder with good, bad and non-ASCII results, a file of another kind and a subfolder (not
+# read: folders are not searched recursively).
+mkdir -p "$work/class/sub"
+printf 'Score: 8/10, "good"\r\nName: Zo\303\253' | "$tool" result encode >"$work/class/a.qresult"
+printf 'YQ=' >"$work/class/b-bad.qresult"
+printf 'caf\303\251' | "$tool" result encode >"$work/class/$(printf 'caf\303\251').QRESULT"
+printf 'x' | "$tool" result encode >"$work/class/sub/deep.qresult"
+printf 'notes' >"$work/class/notes.txt"
+touch -d '2026-03-04 05:06:07 UTC' "$work/class/a.qresult"
+"$tool" result table --json "$work/class" "$work/none.qresult" >"$work/table.json" 2>"$work/err"
+check "table: exit status after failures" 1 $?
+check "table: failures counted" "malvesta-tool: 2 of 4 result files failed" "$(cat "$work/err")"
+# Each row: file name, modified (for a.qresult), size, text and error.
+check "table: JSON rows" "$(printf '%s\n' \
+    "a.qresult 2026-03-04T05:06:07Z 40 'Score: 8/10, \"good\"\\r\\nName: Zo\\xeb' None" \
+    "b-bad.qresult - 3 None 'no result file: Invalid Base64 length 3: not a multiple of 4'" \
+    "'caf\\xe9.QRESULT' - 8 'caf\\xe9' None" \
+    "none.qresult - None None 'Cannot open file \"$work/none.qresult\". No such file or directory'")" \
+    "$(python3 -c '
+import json, os, sys
+for r in json.load(open(sys.argv[1])):
+    name = os.path.basename(r["path"])
+    print(name if name.isascii() else ascii(name), r["modified"] if name == "a.qresult" else "-",
+          r["size"], ascii(r["text"]), ascii(r["error"]) if r["error"] else None)' "$work/table.json")"
+"$tool" result table --csv "$work/class/a.qresult" "$work/class/b-bad.qresult" >"$work/table.csv" 2>/dev/null
+check "table: CSV parses back" "$(printf '%s\n' "['path', 'modified', 'size', 'text', 'error']" \
+    "['a.qresult', '2026-03-04T05:06:07Z', '40', 'Score: 8/10, \"good\"\\r\\nName: Zo\\xeb', '']" \
+    "['b-bad.qresult', '-', '3', '', 'no result file: Invalid Base64 length 3: not a multiple of 4']")" \
+    "$(python3 -c '
+import csv, os, sys
+for i, row in enumerate(csv.reader(open(sys.argv[1], newline="", encoding="utf-8"))):
+    if i:
+        row[0] = os.path.basename(row[0])
+    if i == 2:
+        row[1] = "-"
+    print(ascii(row))' "$work/table.csv")"
+check "table: CSV records end in CR LF" "$(printf 'path,modified,size,text,error\r\n' | od -An -tx1)" \
+    "$(head -c 31 "$work/table.csv" | od -An -tx1)"
+text=$("$tool" result table "$work/class/a.qresult")
+check "table: text by default" "$(printf '== %s (2026-03-04T05:06:07Z, 40 bytes)\nScore: 8/10, "good"\r\nName: Zo\303\253' "$work/class/a.qresult")" "$text"
+"$tool" result table "$work/class/sub" >"$work/out" 2>&1
+check "table: a folder of good files exits 0" "0" "$?"
+check "table: code page" "$(printf '\316\272')" \
+    "$("$tool" result table --json --code-page ISO-8859-7 "$work/greek.qresult" | python3 -c 'import json,sys; print(json.load(sys.stdin)[0]["text"])')"
+
 # --- errors ----------------------------------------------------------------------------------
 # run_status NAME EXPECTED_CODE STDERR_PATTERN ARGS...
 run_status() {
@@ -143,6 +199,8 @@ run_status "unknown code page" 2 "Unknown code page" result encode --code-page N
 run_status "code page without a name" 2 "needs a name" inspect x.exe --code-page
 run_status "decode without a file" 2 "exactly one FILE" result decode
 run_status "unknown result action" 2 "unknown result action" result print x
+run_status "table without a file" 2 "at least one FILE" result table --csv
+run_status "table in two formats" 2 "not both" result table --csv --json x.qresult
 run_status "help" 0 "" --help
 grep -q "^Usage:" "$work/out" || fail "help prints the usage"
 run_status "inspect of a missing package still reports" 0 "" inspect "$work/none/Q.exe"

@@ -18,8 +18,8 @@ std::string Le32(std::uint32_t v) {
 
 // A tiny valid movie body: a 400 x 300 frame (twips), 12 fps, one frame, End tag.
 std::string Body() {
-    // RECT with 15-bit fields: 0, 8000, 0, 6000.
-    return std::string("\x78\x00\x05\x5f\x00\x00\x0b\xb8\x00", 9) + std::string("\x00\x0c", 2) +
+    // RECT with 14-bit fields: 0, 8000, 0, 6000.
+    return std::string("\x70\x00\x0f\xa0\x00\x00\xbb\x80", 8) + std::string("\x00\x0c", 2) +
            std::string("\x01\x00", 2) + std::string("\x00\x00", 2);
 }
 
@@ -64,15 +64,14 @@ TEST(SwfCheckTest, FaultsAndSizes) {
         {"compressed file cut off", cws.substr(0, cws.size() - 6), TMovieFault::CutOff, 0, n,
          "cut off at byte "},
         {"compressed stream shorter than the header says", Compressed(body, n + 100),
-         TMovieFault::CutOff, n, n + 100, "cut off at byte 23"},
+         TMovieFault::CutOff, n, n + 100, "cut off at byte 22"},
         {"compressed stream damaged", cws.substr(0, 8) + "\x78\x9c\xff\xff\xff\xff\xff",
          TMovieFault::BadStream, 8, n, "bad compressed stream"},
         {"no zlib header", cws.substr(0, 8) + "hello world", TMovieFault::BadStream, 8, n,
          "bad compressed stream"},
-        {"unknown signature", "GIF89a......", TMovieFault::NotAMovie, 12, 0,
+        {"unknown signature", "GIF89a......", TMovieFault::NotAMovie, 12, 0, "unknown signature"},
+        {"lower-case signature", Plain(body, n).replace(0, 3, "fws"), TMovieFault::NotAMovie, n, 0,
          "unknown signature"},
-        {"lower-case signature", Plain(body, n).replace(0, 3, "fws"), TMovieFault::NotAMovie,
-         n, 0, "unknown signature"},
         {"empty file", "", TMovieFault::NotAMovie, 0, 0, "unknown signature"},
     };
     for (const CheckCase& c : cases) {
