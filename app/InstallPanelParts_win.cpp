@@ -68,10 +68,11 @@ TInstallPanelParts MakeInstallPanelParts() {
     const std::wstring& label = parts.labelCaption;
     if (TUniqueScreenDC dc{::GetDC(nullptr)}) {
         const HGDIOBJ font = parts.font ? parts.font.get() : ::GetStockObject(SYSTEM_FONT);
-        const HGDIOBJ old = ::SelectObject(dc.get(), font);
-        ::GetTextExtentPoint32W(dc.get(), label.c_str(), static_cast<int>(label.size()),
-                                &parts.labelExtent);
-        ::SelectObject(dc.get(), old);
+        {
+            const TObjectSelection selected(dc.get(), font);
+            ::GetTextExtentPoint32W(dc.get(), label.c_str(), static_cast<int>(label.size()),
+                                    &parts.labelExtent);
+        }
         RenderCaptions(dc.get(), font, label, parts.labelExtent);
     }
     return parts;

@@ -1,7 +1,5 @@
 #include "app/MainWindow_gtk.h"
-#include "codec/Utf.h"
-#include "platform/CodePage.h"
-#include "platform/gtk/Platform_gtk.h"
+#include "platform/gtk/Text_gtk.h"
 #include "resources/MainFormLayout.h"
 
 #include <algorithm>
@@ -19,15 +17,6 @@ GtkWidget* PlacedButton(GtkFixed* panel, const char* caption, const layout::Box&
 }
 
 } // namespace
-
-std::string ToUtf8(const std::string& text, const ICodePage& codePage) {
-    return Utf16ToUtf8(codePage.ToWide(text));
-}
-
-std::string FileNameToUtf8(const std::string& name) {
-    TUniqueChars utf8(g_filename_display_name(name.c_str()));
-    return utf8 ? utf8.get() : name;
-}
 
 TMainWindowGtk::TMainWindowGtk(const IScreen& screen, const ICodePage& codePage)
     : FScreen(screen), FCodePage(codePage),

@@ -3,10 +3,8 @@
 #include "flash/ShockwaveFlashObjects_TLB_win.h"
 #include "platform/ErrorReport.h"
 #include "platform/win32/AnsiText_win.h"
-#include "platform/win32/OleAutomation_win.h"
+#include "platform/win32/Errors_win.h"
 #include "resources/MainFormLayout.h"
-
-#include <exception>
 
 namespace malvesta::win {
 
@@ -185,17 +183,20 @@ void TMainWindow::FocusChild(HWND child) {
         ::SetFocus(child);
 }
 
-TShockwaveFlash* TMainWindow::Flash() const {
-    return FForm ? dynamic_cast<TShockwaveFlash*>(FForm->Flash()) : nullptr;
+void TMainWindow::SetFlash(TShockwaveFlash& flash) noexcept {
+    FFlash = &flash;
+    FFlashControl = &flash;
+}
+
+TShockwaveFlash* TMainWindow::Flash() const noexcept {
+    return FForm && FFlashControl && FForm->Flash() == FFlashControl ? FFlash : nullptr;
 }
 
 template <class Handler> void TMainWindow::Guarded(Handler&& handler) noexcept {
     try {
         handler();
-    } catch (const std::exception& e) {
-        FErrors.ShowStandardError(StandardErrorText(e.what()));
     } catch (...) {
-        FErrors.ShowStandardError(StandardErrorText("Unknown exception"));
+        ReportCurrentException(FErrors);
     }
 }
 
@@ -267,10 +268,8 @@ LRESULT CALLBACK TMainWindow::WindowProc(HWND window, UINT message, WPARAM wPara
     try {
         result = self->HandleMessage(message, wParam, lParam);
         handled = true;
-    } catch (const std::exception& e) {
-        self->FErrors.ShowStandardError(StandardErrorText(e.what()));
     } catch (...) {
-        self->FErrors.ShowStandardError(StandardErrorText("Unknown exception"));
+        ReportCurrentException(self->FErrors);
     }
     if (message == WM_NCDESTROY) {
         // The system has destroyed the window and its children: nothing is left to destroy.
@@ -361,13 +360,11 @@ LRESULT CALLBACK TMainWindow::PanelProc(HWND window, UINT message, WPARAM wParam
         // The buttons' clicks are the form's events.
         return ::SendMessageW(::GetParent(window), message, wParam, lParam);
     case WM_PAINT: {
-        PAINTSTRUCT paint;
-        if (HDC dc = ::BeginPaint(window, &paint)) {
+        const TPaintDC paint(window);
+        if (paint.get())
             if (auto* self = reinterpret_cast<const TMainWindow*>(
                     ::GetWindowLongPtrW(window, GWLP_USERDATA)))
-                self->PaintLabel(dc);
-            ::EndPaint(window, &paint);
-        }
+                self->PaintLabel(paint.get());
         return 0;
     }
     default:
@@ -380,13 +377,12 @@ void TMainWindow::PaintLabel(HDC dc) const {
     if (!::RectVisible(dc, &FLabelBounds)) // empty until the panel is made
         return;
     const HGDIOBJ font = FFont ? FFont.get() : ::GetStockObject(SYSTEM_FONT);
-    const HGDIOBJ old = ::SelectObject(dc, font);
+    const TObjectSelection selected(dc, font);
     ::SetBkMode(dc, TRANSPARENT);
     ::SetTextColor(dc, ::GetSysColor(COLOR_BTNTEXT));
     RECT bounds = FLabelBounds;
     ::DrawTextW(dc, FLabelCaption.c_str(), static_cast<int>(FLabelCaption.size()), &bounds,
                 DT_LEFT | DT_SINGLELINE | DT_NOCLIP);
-    ::SelectObject(dc, old);
 }
 
 std::string TMainWindow::Caption() const {
@@ -403,8 +399,7 @@ void TMainWindow::SetCaption(const std::string& caption) {
 }
 
 void TMainWindow::SetColor(TColor color) {
-    FPaintColor = ResolvedColor(color);
-    FBrush.reset(::CreateSolidBrush(FPaintColor));
+    FBrush.reset(::CreateSolidBrush(ResolvedColor(color)));
     if (FWindow)
         ::InvalidateRect(FWindow.get(), nullptr, TRUE);
 }

@@ -39,11 +39,11 @@ public:
     // The form whose handlers the window's messages run; nullptr detaches it.
     void SetForm(TMainForm* form) noexcept { FForm = form; }
     void SetReleaseQueue(TReleaseQueue* releases) noexcept { FReleases = releases; }
-    bool HasInstallPanel() const noexcept { return static_cast<bool>(FPanel); }
-    bool KeyPreview() const noexcept { return FKeyPreview; }
-    bool DoubleBuffered() const noexcept { return FDoubleBuffered; }
-    // The colour the client area is painted with, as 0x00BBGGRR.
-    COLORREF PaintColor() const noexcept { return FPaintColor; }
+    // The player control the factory made for the form; the window reaches its Win32 side
+    // (activation, keyboard, size, frame activation) while the form holds it.
+    void SetFlash(TShockwaveFlash& flash) noexcept;
+    // That control, or nullptr when none was made or the form has released it.
+    TShockwaveFlash* Flash() const noexcept;
 
     // The install panel with its label and buttons belongs to the window until the player
     // control exists. Since nothing of the window is seen before its first show, the panel is
@@ -61,7 +61,8 @@ public:
     void SetCaption(const std::string& caption) override;
     void SetColor(TColor color) override;
     void FreeInstallPanel() override;
-    void SetDoubleBuffered(bool on) override { FDoubleBuffered = on; }
+    // The client area is painted in one fill and the control draws its own window.
+    void SetDoubleBuffered(bool) override {}
     void SetKeyPreview(bool on) override { FKeyPreview = on; }
     void SetBorderStyle(BorderStyle style) override;
     void SetBounds(Point topLeft, Size outer) override;
@@ -79,7 +80,6 @@ private:
     LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
     void CreateInstallPanel();
     void PaintLabel(HDC dc) const;
-    TShockwaveFlash* Flash() const;
     // Filters one queued message before it is dispatched; true when it was consumed.
     bool PreTranslate(MSG& message);
     template <class Handler> void Guarded(Handler&& handler) noexcept;
@@ -89,13 +89,15 @@ private:
     TCloseGate& FCloseGate;
     TMainForm* FForm = nullptr;
     TReleaseQueue* FReleases = nullptr;
+    // The control the factory made, and the same control as the form holds it.
+    TShockwaveFlash* FFlash = nullptr;
+    const IFlashControl* FFlashControl = nullptr;
     TUniqueIcon FIcon; // the form's, in its class
     TUniqueIcon FSmallIcon;
     TUniqueWindow FWindow;
     TInstallPanelPartsAhead FPanelParts;
     TUniqueFont FFont;
     TUniqueBrush FBrush;
-    COLORREF FPaintColor = 0;
     TUniqueWindow FPanel;
     std::wstring FLabelCaption; // Label1, drawn by the panel
     RECT FLabelBounds{0, 0, 0, 0};
@@ -104,7 +106,6 @@ private:
     HWND FFocus = nullptr; // the child that gets the focus when the window is activated
     bool FPanelFreed = false;
     bool FKeyPreview = false;
-    bool FDoubleBuffered = false;
 };
 
 } // namespace malvesta::win

@@ -11,7 +11,6 @@
 #include "resources/MainFormLayout.h"
 #include "settings/Settings.h"
 
-#include <exception>
 #include <utility>
 
 namespace malvesta {
@@ -56,10 +55,8 @@ TMainForm::~TMainForm() = default;
 template <class Handler> void TMainForm::Guarded(Handler&& handler) {
     try {
         std::forward<Handler>(handler)();
-    } catch (const std::exception& e) {
-        FErrors.ShowStandardError(StandardErrorText(e.what()));
     } catch (...) {
-        FErrors.ShowStandardError(StandardErrorText("Unknown exception"));
+        ReportCurrentException(FErrors);
     }
 }
 

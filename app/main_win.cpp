@@ -7,8 +7,13 @@
 #include "flash/ShockwaveEx_win.h"
 #include "platform/CodePage.h"
 #include "platform/FileSystem.h"
-#include "platform/win32/Front_win.h"
-#include "platform/win32/OleAutomation_win.h"
+#include "platform/win32/Dialogs_win.h"
+#include "platform/win32/ErrorReports_win.h"
+#include "platform/win32/Errors_win.h"
+#include "platform/win32/ExecutablePath_win.h"
+#include "platform/win32/Resources_win.h"
+#include "platform/win32/Screen_win.h"
+#include "platform/win32/Shell_win.h"
 
 #include <windows.h>
 
@@ -62,7 +67,8 @@ int RunPlayer(HINSTANCE instance, int showCommand) {
     TResourcesWin resources(instance);
     const std::unique_ptr<ICodePage> codePage = MakeSystemCodePage();
     const std::unique_ptr<IFileSystem> files = MakeSystemFileSystem();
-    TFlashFactory factory(window.Handle(), errors, releases, &closeGate);
+    TFlashFactory factory(window.Handle(), errors, releases, &closeGate,
+                          [&window](TShockwaveFlashEx& flash) { window.SetFlash(flash); });
 
     TPlatform platform{.window = window,
                        .screen = screen,
@@ -85,7 +91,7 @@ int RunPlayer(HINSTANCE instance, int showCommand) {
     // The first show. A control that exists but cannot be activated inside the window is
     // fatal: nothing guards this step.
     window.Show(showCommand);
-    if (auto* flash = dynamic_cast<TShockwaveFlash*>(form.Flash())) {
+    if (TShockwaveFlash* flash = window.Flash()) {
         try {
             flash->Activate();
         } catch (const EOleError& e) {

@@ -9,7 +9,11 @@
 #include "platform/Dialogs.h"
 #include "platform/ErrorReport.h"
 #include "platform/FileSystem.h"
-#include "platform/gtk/Platform_gtk.h"
+#include "platform/gtk/Dialogs_gtk.h"
+#include "platform/gtk/ErrorReports_gtk.h"
+#include "platform/gtk/Resources_gtk.h"
+#include "platform/gtk/Screen_gtk.h"
+#include "platform/gtk/Shell_gtk.h"
 
 #include <gtk/gtk.h>
 

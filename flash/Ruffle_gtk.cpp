@@ -5,7 +5,7 @@
 #include "flash/ruffle/RuffleScheme.h"
 #include "platform/CodePage.h"
 #include "platform/gtk/GtkOwners_gtk.h"
-#include "platform/gtk/Platform_gtk.h"
+#include "platform/gtk/Text_gtk.h"
 #include "swf/SwfReader.h"
 
 #include <webkit2/webkit2.h>
@@ -139,6 +139,8 @@ std::vector<std::string> PreferredLanguages() {
     tags.push_back("en-US");
     return tags;
 }
+
+} // namespace
 
 class TRuffleControl final : public IFlashControl {
 public:
@@ -394,6 +396,8 @@ void TRuffleControl::SetBackgroundColor(std::int32_t rrggbb) {
     FSession.SetBackgroundColor(rrggbb);
 }
 
+namespace {
+
 // What keeps the movie file from playing, checked before the engine sees it; "" when nothing.
 std::string MovieFileProblem(const std::string& file, const std::string& name) {
     TUniqueError error;
@@ -405,6 +409,8 @@ std::string MovieFileProblem(const std::string& file, const std::string& name) {
     const std::string_view contents(bytes ? bytes : "", g_mapped_file_get_length(mapped.get()));
     return ruffle::MovieProblem(name, swf::CheckMovie(contents));
 }
+
+} // namespace
 
 void TRuffleControl::SetMovie(const std::u16string& path) {
     const std::string file = FHost.codePage ? FHost.codePage->FromWide(path) : Utf16ToUtf8(path);
@@ -610,6 +616,8 @@ gboolean TRuffleControl::OnDecideDestination(WebKitDownload* download, gchar* su
     return TRUE;
 }
 
+namespace {
+
 fs::path ProgramFolder() {
     std::error_code ec;
     fs::path exe = fs::read_symlink("/proc/self/exe", ec);
@@ -656,6 +664,10 @@ void PrepareEngineEnvironment() {
         g_setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", FALSE);
 }
 
+TRuffleFactory::TRuffleFactory(RuffleHost host) : FHost(std::move(host)) {}
+
+TRuffleFactory::~TRuffleFactory() = default;
+
 void TRuffleFactory::Prepare() {
     try {
         FPrepared = std::make_unique<TRuffleControl>(FHost);
@@ -667,7 +679,7 @@ void TRuffleFactory::Prepare() {
 void TRuffleFactory::SetParent(GtkContainer* parent) {
     FHost.parent = parent;
     if (FPrepared)
-        static_cast<TRuffleControl&>(*FPrepared).SetParent(parent);
+        FPrepared->SetParent(parent);
 }
 
 std::unique_ptr<IFlashControl> TRuffleFactory::Create() {

@@ -47,9 +47,14 @@ bool HasEngineAssets(const std::filesystem::path& folder);
 // processes read the setting from the environment).
 void PrepareEngineEnvironment();
 
+class TRuffleControl;
+
 class TRuffleFactory : public IFlashFactory {
 public:
-    explicit TRuffleFactory(RuffleHost host) : FHost(std::move(host)) {}
+    explicit TRuffleFactory(RuffleHost host);
+    ~TRuffleFactory() override;
+    TRuffleFactory(const TRuffleFactory&) = delete;
+    TRuffleFactory& operator=(const TRuffleFactory&) = delete;
     // Builds the engine ahead of the window, so its web process starts while the window is
     // made; Create hands out this control, or throws what building it threw.
     void Prepare();
@@ -60,7 +65,7 @@ public:
 
 private:
     RuffleHost FHost;
-    std::unique_ptr<IFlashControl> FPrepared;
+    std::unique_ptr<TRuffleControl> FPrepared;
     std::exception_ptr FPrepareError;
 };
 

@@ -1,9 +1,7 @@
 #include "flash/ShockwaveEx_win.h"
 
 #include "platform/ErrorReport.h"
-#include "platform/win32/OleAutomation_win.h"
-
-#include <exception>
+#include "platform/win32/Errors_win.h"
 
 namespace malvesta::win {
 
@@ -116,10 +114,8 @@ LRESULT TShockwaveFlashEx::WindowProc(HWND window, UINT message, WPARAM wParam, 
     FilterVerdict verdict = FilterVerdict::PassOn;
     try {
         verdict = FFilter.Filter(mouse, static_cast<std::uint32_t>(lParam));
-    } catch (const std::exception& e) {
-        Errors().ShowStandardError(StandardErrorText(e.what()));
     } catch (...) {
-        Errors().ShowStandardError(StandardErrorText("Unknown exception"));
+        ReportCurrentException(Errors());
     }
     if (verdict == FilterVerdict::Withhold)
         return 0;

@@ -10,6 +10,9 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <functional>
+#include <memory>
+#include <utility>
 
 namespace malvesta::win {
 
@@ -40,17 +43,24 @@ private:
     bool FTrackingLeave = false;
 };
 
-// Creates the Ex control for the main window.
+// Creates the Ex control for the main window. The form owns what Create returns; `made` (when
+// given) is handed the same control as it is made, for the window's Win32 side of it.
 class TFlashFactory final : public IFlashFactory {
 public:
+    using TMadeHandler = std::function<void(TShockwaveFlashEx&)>;
+
     TFlashFactory(HWND parent, IErrorReporter& errors, TReleaseQueue& releases,
-                  TCloseGate* closeGate = nullptr)
-        : FParent(parent), FErrors(errors), FReleases(releases), FCloseGate(closeGate) {}
+                  TCloseGate* closeGate = nullptr, TMadeHandler made = nullptr)
+        : FParent(parent), FErrors(errors), FReleases(releases), FCloseGate(closeGate),
+          FMade(std::move(made)) {}
     // nullptr when the control is not registered; throws when it is but cannot be made.
     std::unique_ptr<IFlashControl> Create() override {
         if (!IsShockwaveFlashRegistered())
             return nullptr;
-        return std::make_unique<TShockwaveFlashEx>(FParent, FErrors, FReleases, FCloseGate);
+        auto control = std::make_unique<TShockwaveFlashEx>(FParent, FErrors, FReleases, FCloseGate);
+        if (FMade)
+            FMade(*control);
+        return control;
     }
 
 private:
@@ -58,6 +68,7 @@ private:
     IErrorReporter& FErrors;
     TReleaseQueue& FReleases;
     TCloseGate* FCloseGate;
+    TMadeHandler FMade;
 };
 
 } // namespace malvesta::win

@@ -1,5 +1,6 @@
 #include "flash/ShockwaveFlashObjects_TLB_win.h"
 
+#include "base/ScopeExit.h"
 #include "platform/ErrorReport.h"
 #include "platform/win32/Handle_win.h"
 #include "platform/win32/OleAutomation_win.h"
@@ -7,17 +8,10 @@
 #include <ocidl.h>
 #include <olectl.h>
 
-#include <exception>
+#include <string>
 #include <utility>
 
 namespace malvesta::win {
-
-const CLSID CLSID_ShockwaveFlash = {
-    0xD27CDB6E, 0xAE6D, 0x11CF, {0x96, 0xB8, 0x44, 0x45, 0x53, 0x54, 0x00, 0x00}};
-const IID IID_IShockwaveFlash = {
-    0xD27CDB6C, 0xAE6D, 0x11CF, {0x96, 0xB8, 0x44, 0x45, 0x53, 0x54, 0x00, 0x00}};
-const IID DIID_IShockwaveFlashEvents = {
-    0xD27CDB6D, 0xAE6D, 0x11CF, {0x96, 0xB8, 0x44, 0x45, 0x53, 0x54, 0x00, 0x00}};
 
 namespace {
 
@@ -31,22 +25,11 @@ RECT ClientRect(HWND window) {
 // A rectangle's size in the HIMETRIC units (0.01 mm) that IOleObject::SetExtent takes.
 SIZEL HimetricSize(const RECT& r) {
     int dpiX = 96, dpiY = 96;
-    if (const HDC screen = ::GetDC(nullptr)) {
-        dpiX = ::GetDeviceCaps(screen, LOGPIXELSX);
-        dpiY = ::GetDeviceCaps(screen, LOGPIXELSY);
-        ::ReleaseDC(nullptr, screen);
+    if (const TUniqueScreenDC screen{::GetDC(nullptr)}) {
+        dpiX = ::GetDeviceCaps(screen.get(), LOGPIXELSX);
+        dpiY = ::GetDeviceCaps(screen.get(), LOGPIXELSY);
     }
     return {::MulDiv(r.right - r.left, 2540, dpiX), ::MulDiv(r.bottom - r.top, 2540, dpiY)};
-}
-
-void ReportFailure(IErrorReporter& errors) noexcept {
-    try {
-        throw;
-    } catch (const std::exception& e) {
-        errors.ShowStandardError(StandardErrorText(e.what()));
-    } catch (...) {
-        errors.ShowStandardError(StandardErrorText("Unknown exception"));
-    }
 }
 
 // COM objects are destroyed by their own Release, never through an interface pointer.
@@ -90,7 +73,6 @@ public:
     }
     void SetInPlaceObject(TComPtr<IOleInPlaceObject> object) { FInPlaceObject = std::move(object); }
     IOleInPlaceActiveObject* ActiveObject() const noexcept { return FActiveObject.get(); }
-    bool InPlaceActive() const noexcept { return FInPlaceActive; }
 
     // IUnknown
     STDMETHODIMP QueryInterface(REFIID iid, void** out) override {
@@ -147,10 +129,7 @@ public:
 
     // IOleInPlaceSite
     STDMETHODIMP CanInPlaceActivate() override { return S_OK; }
-    STDMETHODIMP OnInPlaceActivate() override {
-        FInPlaceActive = true;
-        return S_OK;
-    }
+    STDMETHODIMP OnInPlaceActivate() override { return S_OK; }
     STDMETHODIMP OnUIActivate() override { return S_OK; }
     STDMETHODIMP GetWindowContext(IOleInPlaceFrame** frame, IOleInPlaceUIWindow** document,
                                   LPRECT position, LPRECT clip,
@@ -171,7 +150,6 @@ public:
     STDMETHODIMP Scroll(SIZE) override { return E_NOTIMPL; }
     STDMETHODIMP OnUIDeactivate(BOOL) override { return S_OK; }
     STDMETHODIMP OnInPlaceDeactivate() override {
-        FInPlaceActive = false;
         FActiveObject.reset();
         return S_OK;
     }
@@ -226,11 +204,11 @@ public:
     STDMETHODIMP TransformCoords(POINTL* himetric, POINTF* container, DWORD flags) override {
         if (!himetric || !container)
             return E_POINTER;
-        const HDC screen = ::GetDC(nullptr);
-        const int dpiX = screen ? ::GetDeviceCaps(screen, LOGPIXELSX) : 96;
-        const int dpiY = screen ? ::GetDeviceCaps(screen, LOGPIXELSY) : 96;
-        if (screen)
-            ::ReleaseDC(nullptr, screen);
+        int dpiX = 96, dpiY = 96;
+        if (const TUniqueScreenDC screen{::GetDC(nullptr)}) {
+            dpiX = ::GetDeviceCaps(screen.get(), LOGPIXELSX);
+            dpiY = ::GetDeviceCaps(screen.get(), LOGPIXELSY);
+        }
         if (flags & XFORMCOORDS_HIMETRICTOCONTAINER) {
             container->x = static_cast<float>(himetric->x) * static_cast<float>(dpiX) / 2540.0f;
             container->y = static_cast<float>(himetric->y) * static_cast<float>(dpiY) / 2540.0f;
@@ -284,7 +262,6 @@ private:
 
     LONG FRefs = 1;
     HWND FWindow;
-    bool FInPlaceActive = false;
     TComPtr<IOleInPlaceActiveObject> FActiveObject;
     TComPtr<IOleInPlaceObject> FInPlaceObject;
 };
@@ -341,14 +318,11 @@ public:
                 return DISP_E_TYPEMISMATCH;
             IFlashControl::FSCommandHandler handler = FHandler;
             ++FDepth;
-            struct Leave {
-                int& depth;
-                ~Leave() { --depth; }
-            } leave{FDepth};
+            const TScopeExit leave([this] { --FDepth; });
             handler(*command, *args);
         } catch (...) {
             if (errors)
-                ReportFailure(*errors);
+                ReportCurrentException(*errors);
         }
         return S_OK;
     }
@@ -380,7 +354,7 @@ public:
     bool siteSet = false;
     TComPtr<IDispatch> dispatch;
     TComPtr<IOleInPlaceObject> inPlace;
-    TComPtr<IUnknown> flash; // IShockwaveFlash, fetched on first use
+    TComPtr<IShockwaveFlash> flash; // fetched on first use
 
     TFlashConnection() = default;
     TFlashConnection(const TFlashConnection&) = delete;
@@ -430,9 +404,10 @@ void TReleaseQueue::Flush() {
 }
 
 bool IsShockwaveFlashRegistered() {
+    const std::wstring subkey = std::wstring(L"CLSID\\") + kShockwaveFlashClsidText;
     TUniqueRegKey key;
-    return ::RegOpenKeyExW(HKEY_CLASSES_ROOT, L"CLSID\\{D27CDB6E-AE6D-11CF-96B8-444553540000}", 0,
-                           KEY_QUERY_VALUE, key.put()) == ERROR_SUCCESS;
+    return ::RegOpenKeyExW(HKEY_CLASSES_ROOT, subkey.c_str(), 0, KEY_QUERY_VALUE, key.put()) ==
+           ERROR_SUCCESS;
 }
 
 TComPtr<IOleObject> TShockwaveFlash::CreateControlObject() {
@@ -516,7 +491,7 @@ IDispatch* TShockwaveFlash::Dispatch() const {
     return FConnection->dispatch.get();
 }
 
-IUnknown* TShockwaveFlash::FlashInterface() const {
+IShockwaveFlash* TShockwaveFlash::FlashInterface() const {
     if (!FConnection || !FConnection->object)
         RaiseOleSysError(E_POINTER, __builtin_return_address(0));
     if (!FConnection->flash)
@@ -558,16 +533,13 @@ void TShockwaveFlash::SetMovie(const std::u16string& path) {
 }
 
 void TShockwaveFlash::SetVariable(const std::u16string& name, const std::u16string& value) {
-    using SetVariableFn = HRESULT(STDMETHODCALLTYPE*)(IUnknown*, BSTR, BSTR);
-    IUnknown* flash = FlashInterface();
+    IShockwaveFlash* flash = FlashInterface();
     TBstr n(name), v(value);
-    MALVESTA_OLE_CHECK(TableEntry<SetVariableFn>(flash, kSlotSetVariable)(flash, n.get(), v.get()));
+    MALVESTA_OLE_CHECK(flash->SetVariable(n.get(), v.get()));
 }
 
 void TShockwaveFlash::Play() {
-    using PlayFn = HRESULT(STDMETHODCALLTYPE*)(IUnknown*);
-    IUnknown* flash = FlashInterface();
-    MALVESTA_OLE_CHECK(TableEntry<PlayFn>(flash, kSlotPlay)(flash));
+    MALVESTA_OLE_CHECK(FlashInterface()->Play());
 }
 
 void TShockwaveFlash::SetOnFSCommand(FSCommandHandler handler) {

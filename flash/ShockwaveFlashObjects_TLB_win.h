@@ -4,6 +4,7 @@
 // answers its ambient properties and receives its events.
 
 #include "flash/FlashControl.h"
+#include "flash/ShockwaveFlashInterface_win.h"
 #include "platform/ErrorReport.h"
 #include "platform/win32/CloseGate_win.h"
 #include "platform/win32/ComPtr_win.h"
@@ -17,21 +18,9 @@
 
 namespace malvesta::win {
 
-extern const CLSID CLSID_ShockwaveFlash;     // {D27CDB6E-AE6D-11CF-96B8-444553540000}
-extern const IID IID_IShockwaveFlash;        // {D27CDB6C-AE6D-11CF-96B8-444553540000}
-extern const IID DIID_IShockwaveFlashEvents; // {D27CDB6D-AE6D-11CF-96B8-444553540000}
-
 // Whether the control's class is registered at all (per machine or per user). Without it
 // creating the control can only fail, and asking COM would also ask for a local server.
 bool IsShockwaveFlashRegistered();
-
-inline constexpr DISPID kDispMovie = 102;
-inline constexpr DISPID kDispBackgroundColor = 123;
-inline constexpr DISPID kDispMenu = 135;
-inline constexpr DISPID kDispFSCommand = 150;
-// Positions in IShockwaveFlash's function table.
-inline constexpr int kSlotPlay = 28;
-inline constexpr int kSlotSetVariable = 65;
 
 class TFlashConnection; // the control object and everything tied to it
 
@@ -103,7 +92,7 @@ protected:
 private:
     static TComPtr<IOleObject> CreateControlObject();
     IDispatch* Dispatch() const;
-    IUnknown* FlashInterface() const;
+    IShockwaveFlash* FlashInterface() const;
 
     HWND FParent;
     IErrorReporter& FErrors;

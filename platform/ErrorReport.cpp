@@ -1,6 +1,7 @@
 #include "platform/ErrorReport.h"
 
 #include <cstdio>
+#include <exception>
 
 namespace malvesta {
 
@@ -9,6 +10,16 @@ std::string StandardErrorText(std::string_view message) {
     if (!text.empty() && static_cast<unsigned char>(text.back()) > '.')
         text += '.';
     return text;
+}
+
+void ReportCurrentException(IErrorReporter& errors) noexcept {
+    try {
+        throw;
+    } catch (const std::exception& e) {
+        errors.ShowStandardError(StandardErrorText(e.what()));
+    } catch (...) {
+        errors.ShowStandardError(StandardErrorText("Unknown exception"));
+    }
 }
 
 std::string FatalErrorText(std::string_view kind, std::string_view module, std::uint32_t offset,

@@ -24,6 +24,11 @@ public:
 // sorts above "." in byte order.
 std::string StandardErrorText(std::string_view message);
 
+// Shows the exception being handled in the standard error report: its message, or "Unknown
+// exception" for one that is not a std::exception. Call it only inside a catch block; a guard
+// is `catch (...) { ReportCurrentException(errors); }`.
+void ReportCurrentException(IErrorReporter& errors) noexcept;
+
 // The fatal error report's text: "Exception <kind> in module <module> at <offset>." CR LF
 // message (with "." appended when not empty and not ending in one) CR LF.
 std::string FatalErrorText(std::string_view kind, std::string_view module, std::uint32_t offset,

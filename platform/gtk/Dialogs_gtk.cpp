@@ -1,9 +1,9 @@
-#include "platform/ErrorReport.h"
-#include "platform/gtk/GtkOwners_gtk.h"
-#include "platform/gtk/Platform_gtk.h"
-#include "resources/MainFormLayout.h"
+#include "platform/gtk/Dialogs_gtk.h"
 
-#include <cstdio>
+#include "base/ScopeExit.h"
+#include "platform/gtk/GtkOwners_gtk.h"
+#include "platform/gtk/Text_gtk.h"
+
 #include <vector>
 
 namespace malvesta::gtk {
@@ -22,19 +22,13 @@ std::vector<std::string> Split(const std::string& text, char separator) {
     }
 }
 
-// A live dialog widget, destroyed on every way out.
-struct DialogOwner {
-    GtkWidget* widget;
-    ~DialogOwner() { gtk_widget_destroy(widget); }
-};
-
 } // namespace
 
 std::optional<std::string> TDialogsGtk::ExecuteSave(const SaveDialogRequest& request) {
     GtkWidget* widget =
         gtk_file_chooser_dialog_new("Save As", FOwner, GTK_FILE_CHOOSER_ACTION_SAVE, "_Cancel",
                                     GTK_RESPONSE_CANCEL, "_Save", GTK_RESPONSE_ACCEPT, nullptr);
-    DialogOwner owner{widget};
+    const TScopeExit destroy([widget] { gtk_widget_destroy(widget); });
     GtkFileChooser* chooser = GTK_FILE_CHOOSER(widget);
     gtk_window_set_modal(GTK_WINDOW(widget), TRUE);
     gtk_window_set_resizable(GTK_WINDOW(widget), request.sizeable);
@@ -74,25 +68,9 @@ void TDialogsGtk::ShowMessage(const std::string& text, const std::string& captio
     GtkWidget* widget = gtk_message_dialog_new(
         FOwner, GtkDialogFlags(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
         GTK_MESSAGE_ERROR, GTK_BUTTONS_OK, "%s", ToUtf8(text, FCodePage).c_str());
-    DialogOwner owner{widget};
+    const TScopeExit destroy([widget] { gtk_widget_destroy(widget); });
     gtk_window_set_title(GTK_WINDOW(widget), ToUtf8(caption, FCodePage).c_str());
     gtk_dialog_run(GTK_DIALOG(widget));
-}
-
-void TErrorReporterGtk::ShowStandardError(const std::string& text) {
-    FDialogs.ShowMessage(text, kApplicationTitle, MessageIcon::Stop);
-}
-
-void TErrorReporterGtk::Warn(const std::string& text) {
-    std::fprintf(stderr, "malvesta: %s\n", text.c_str());
-}
-
-std::string TResourcesGtk::LoadText(StringId id) const {
-    switch (id) {
-    case StringId::CannotSaveResult:
-        return layout::kCannotSaveResult;
-    }
-    return {};
 }
 
 } // namespace malvesta::gtk

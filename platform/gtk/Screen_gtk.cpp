@@ -1,4 +1,6 @@
-#include "platform/gtk/Platform_gtk.h"
+#include "platform/gtk/Screen_gtk.h"
+
+#include <gtk/gtk.h>
 
 #include <algorithm>
 #include <climits>

@@ -1,6 +1,8 @@
-#include "platform/gtk/GtkOwners_gtk.h"
-#include "platform/gtk/Platform_gtk.h"
+#include "platform/gtk/Shell_gtk.h"
 
+#include "platform/gtk/GtkOwners_gtk.h"
+
+#include <gdk/gdk.h>
 #include <gio/gio.h>
 
 #include <cstdio>

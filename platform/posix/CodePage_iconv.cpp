@@ -68,6 +68,9 @@ public:
         }
     }
 
+    // Forgets any shift state without writing the bytes that would end it.
+    void Reset() { ::iconv(FCd, nullptr, nullptr, nullptr, nullptr); }
+
     // Returns to the initial shift state, for stateful encodings.
     void Flush(std::string& out) {
         char buffer[64];
@@ -134,40 +137,53 @@ public:
 
     std::string FromWide(std::u16string_view text) const override {
         std::string out;
-        out.reserve(text.size());
-        Iconv strict(FName, kWide);
-        Iconv translit(FName + "//TRANSLIT", kWide);
-        std::unordered_map<std::uint32_t, std::string> fits;
-        const char* bytes = reinterpret_cast<const char*>(text.data());
+        TNarrowing narrowing(*this);
         std::size_t unit = 0;
+        if (!narrowing.StartsWithoutHeader())
+            return FromWideInPieces(text, unit, out);
+        // Each character is converted once, alone, and its bytes (mapped, best fit or default
+        // alike) are reused wherever it comes again: a text full of characters the code page
+        // lacks converts as fast as one it maps. The bytes go straight into out, which grows
+        // as needed and is cut to size at the end.
+        out.resize(text.size() + 16);
+        std::size_t used = 0;
         while (unit < text.size()) {
-            // iconv's first step takes in all the input it is given, however soon the second
-            // stops: short pieces keep a text full of missing characters from going quadratic.
-            std::size_t end = std::min(text.size(), unit + kChunk);
-            if (end < text.size() && IsHighSurrogate(text[end - 1]))
-                --end;
-            const auto [used, error] = strict.Convert(bytes + 2 * unit, 2 * (end - unit), out);
-            unit += used / 2;
-            if (error == 0)
-                continue;
-            // One character the code page lacks (or a lone surrogate): best fit when one is
-            // known, the default character otherwise.
-            const std::size_t units = IsHighSurrogate(text[unit]) && unit + 1 < text.size() &&
-                                              IsLowSurrogate(text[unit + 1])
-                                          ? 2
-                                          : 1;
-            // Looking up a best fit is slow (iconv searches its tables), so each character's
-            // answer is kept for the rest of the text.
-            const std::u16string_view missing = text.substr(unit, units);
-            const std::uint32_t key =
-                units == 2 ? (std::uint32_t{missing[0]} << 16) | missing[1] : missing[0];
-            auto found = fits.find(key);
-            if (found == fits.end())
-                found = fits.emplace(key, BestFit(translit, missing)).first;
-            out += found->second;
-            unit += units;
+            if (out.size() - used < 4)
+                out.resize(out.size() + out.size() / 2 + 16);
+            const char16_t c = text[unit];
+            const std::string* bytes = nullptr;
+            if (IsHighSurrogate(c) && unit + 1 < text.size() && IsLowSurrogate(text[unit + 1])) {
+                bytes = narrowing.Pair(text.substr(unit, 2));
+                if (bytes == nullptr) {
+                    out.resize(used);
+                    return FromWideInPieces(text, unit, out);
+                }
+                unit += 2;
+            } else {
+                const std::uint32_t entry = narrowing.Unit(c);
+                if (entry == TNarrowing::kShifting) {
+                    out.resize(used);
+                    return FromWideInPieces(text, unit, out);
+                }
+                ++unit;
+                if (entry == TNarrowing::kLong) {
+                    bytes = narrowing.LongUnit(c);
+                } else {
+                    // Up to three bytes, low byte first; writing all three is harmless, as
+                    // at least four bytes are free.
+                    out[used] = static_cast<char>(entry & 0xFF);
+                    out[used + 1] = static_cast<char>((entry >> 8) & 0xFF);
+                    out[used + 2] = static_cast<char>((entry >> 16) & 0xFF);
+                    used += entry >> 24;
+                    continue;
+                }
+            }
+            if (out.size() - used < bytes->size() + 4)
+                out.resize(used + bytes->size() + out.size() / 2 + 16);
+            std::memcpy(out.data() + used, bytes->data(), bytes->size());
+            used += bytes->size();
         }
-        strict.Flush(out);
+        out.resize(used);
         return out;
     }
 
@@ -230,6 +246,141 @@ public:
     }
 
 private:
+    // The narrowing of one text, character by character: each character's bytes are worked
+    // out once, by converting it alone, and kept for the rest of the text. That holds while
+    // the code page carries no state from one character to the next; a code page that does
+    // (ISO-2022, UTF-7, EBCDIC with shift codes, a byte-order mark) shows itself by leaving a
+    // shift state behind, and the rest of its text goes through FromWideInPieces.
+    class TNarrowing {
+    public:
+        // Unit() results besides bytes: more than three bytes (see LongUnit), and a code page
+        // with state.
+        static constexpr std::uint32_t kLong = 0xFFFFFFFE;
+        static constexpr std::uint32_t kShifting = 0xFFFFFFFF;
+
+        explicit TNarrowing(const IconvCodePage& page)
+            : FPage(page), FStrict(page.FName, kWide), FTranslit(page.FName + "//TRANSLIT", kWide) {
+        }
+
+        // Whether the code page writes nothing ahead of the first character (a byte-order
+        // mark, an escape sequence naming the character set): "AA" must give the bytes of "A"
+        // twice.
+        bool StartsWithoutHeader() {
+            std::string one, two;
+            return FStrict && Alone(u"A", one) == Result::Mapped &&
+                   Alone(u"AA", two) == Result::Mapped && two == one + one;
+        }
+
+        // Up to three bytes in the low bytes and their count in the top byte; or kLong, or
+        // kShifting.
+        std::uint32_t Unit(char16_t c) {
+            if (FUnits.empty())
+                FUnits.assign(0x10000, 0);
+            std::uint32_t& entry = FUnits[c];
+            if (entry == 0)
+                entry = Pack(c);
+            return entry;
+        }
+        const std::string* LongUnit(char16_t c) { return &FOthers[c]; }
+
+        // The bytes of a surrogate pair, or nothing for a code page with state.
+        const std::string* Pair(std::u16string_view pair) {
+            const std::uint32_t key = (0x10000u + ((pair[0] - 0xD800u) << 10)) |
+                                      (pair[1] - 0xDC00u); // above any single unit
+            auto found = FOthers.find(key);
+            if (found == FOthers.end()) {
+                std::string bytes;
+                if (Convert(pair, bytes) == Result::Shifting)
+                    return nullptr;
+                found = FOthers.emplace(key, std::move(bytes)).first;
+            }
+            return &found->second;
+        }
+
+    private:
+        enum class Result { Mapped, Missing, Shifting };
+
+        // Converts characters from the initial state; Shifting when the state they leave is
+        // another one.
+        Result Alone(std::u16string_view c, std::string& bytes) {
+            FStrict.Reset();
+            const auto [used, error] =
+                FStrict.Convert(reinterpret_cast<const char*>(c.data()), c.size() * 2, bytes);
+            if (error != 0 || used != c.size() * 2) {
+                FStrict.Reset();
+                return Result::Missing;
+            }
+            std::string tail;
+            FStrict.Flush(tail);
+            return tail.empty() ? Result::Mapped : Result::Shifting;
+        }
+
+        // The bytes for one character (a unit or a surrogate pair): its own when the code page
+        // has it; otherwise the best fit when one is known, the default character when not.
+        Result Convert(std::u16string_view c, std::string& bytes) {
+            const Result result = Alone(c, bytes);
+            if (result == Result::Missing)
+                bytes = FPage.BestFit(FTranslit, c);
+            return result;
+        }
+
+        std::uint32_t Pack(char16_t c) {
+            std::string bytes;
+            if (Convert(std::u16string_view(&c, 1), bytes) == Result::Shifting)
+                return kShifting;
+            if (bytes.empty() || bytes.size() > 3) {
+                FOthers[c] = std::move(bytes);
+                return kLong;
+            }
+            std::uint32_t entry = static_cast<std::uint32_t>(bytes.size()) << 24;
+            for (std::size_t i = 0; i < bytes.size(); ++i)
+                entry |= std::uint32_t{static_cast<unsigned char>(bytes[i])} << (8 * i);
+            return entry;
+        }
+
+        const IconvCodePage& FPage;
+        Iconv FStrict;
+        Iconv FTranslit;
+        std::vector<std::uint32_t> FUnits;                      // by code unit; 0: not known yet
+        std::unordered_map<std::uint32_t, std::string> FOthers; // pairs and long bytes
+    };
+
+    // Converts text[unit...] onto out through iconv in pieces, from the initial state: for a
+    // code page with state. Characters it lacks get their best fit or the default character.
+    std::string FromWideInPieces(std::u16string_view text, std::size_t unit,
+                                 std::string& out) const {
+        Iconv strict(FName, kWide);
+        Iconv translit(FName + "//TRANSLIT", kWide);
+        std::unordered_map<std::uint32_t, std::string> fits;
+        const char* bytes = reinterpret_cast<const char*>(text.data());
+        while (unit < text.size()) {
+            // iconv's first step takes in all the input it is given, however soon the second
+            // stops: short pieces keep a text full of missing characters from going quadratic.
+            std::size_t end = std::min(text.size(), unit + kChunk);
+            if (end < text.size() && IsHighSurrogate(text[end - 1]))
+                --end;
+            const auto [used, error] = strict.Convert(bytes + 2 * unit, 2 * (end - unit), out);
+            unit += used / 2;
+            if (error == 0)
+                continue;
+            // One character the code page lacks (or a lone surrogate).
+            const std::size_t units = IsHighSurrogate(text[unit]) && unit + 1 < text.size() &&
+                                              IsLowSurrogate(text[unit + 1])
+                                          ? 2
+                                          : 1;
+            const std::u16string_view missing = text.substr(unit, units);
+            const std::uint32_t key =
+                units == 2 ? (std::uint32_t{missing[0]} << 16) | missing[1] : missing[0];
+            auto found = fits.find(key);
+            if (found == fits.end())
+                found = fits.emplace(key, BestFit(translit, missing)).first;
+            out += found->second;
+            unit += units;
+        }
+        strict.Flush(out);
+        return std::move(out);
+    }
+
     static void AppendUnits(const std::string& bytes, std::u16string& out) {
         for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
             char16_t u;

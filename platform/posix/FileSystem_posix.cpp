@@ -3,7 +3,10 @@
 #include "platform/FileSystem.h"
 
 #include <cerrno>
+#include <chrono>
+#include <cstdint>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <filesystem>
 #include <random>
@@ -55,8 +58,12 @@ std::string ExpandFileName(const std::string& path) {
     return full.lexically_normal().string();
 }
 
+[[noreturn]] void ThrowOpenError(const std::string& path, const char* reason) {
+    throw EFOpenError("Cannot open file \"" + ExpandFileName(path) + "\". " + reason);
+}
+
 [[noreturn]] void ThrowOpenError(const std::string& path, int error) {
-    throw EFOpenError("Cannot open file \"" + ExpandFileName(path) + "\". " + std::strerror(error));
+    ThrowOpenError(path, std::strerror(error));
 }
 
 bool WriteAll(int fd, std::string_view data) {
@@ -72,22 +79,124 @@ bool WriteAll(int fd, std::string_view data) {
     return true;
 }
 
-// Removes the temporary file unless it was moved into place.
+class UniqueDir {
+public:
+    explicit UniqueDir(DIR* dir) noexcept : FDir(dir) {}
+    UniqueDir(UniqueDir&& other) noexcept : FDir(std::exchange(other.FDir, nullptr)) {}
+    UniqueDir& operator=(UniqueDir&& other) noexcept {
+        if (this != &other) {
+            if (FDir != nullptr)
+                ::closedir(FDir);
+            FDir = std::exchange(other.FDir, nullptr);
+        }
+        return *this;
+    }
+    UniqueDir(const UniqueDir&) = delete;
+    UniqueDir& operator=(const UniqueDir&) = delete;
+    ~UniqueDir() {
+        if (FDir != nullptr)
+            ::closedir(FDir);
+    }
+    DIR* get() const noexcept { return FDir; }
+
+private:
+    DIR* FDir;
+};
+
+// Removes the temporary file, by its name in its folder, unless it was moved into place.
 class TempFile {
 public:
-    explicit TempFile(std::string path) : FPath(std::move(path)) {}
+    TempFile(int folder, std::string name) : FFolder(folder), FName(std::move(name)) {}
     TempFile(const TempFile&) = delete;
     TempFile& operator=(const TempFile&) = delete;
     ~TempFile() {
-        if (!FPath.empty())
-            ::unlink(FPath.c_str());
+        if (!FName.empty())
+            ::unlinkat(FFolder, FName.c_str(), 0);
     }
-    const std::string& path() const { return FPath; }
-    void Keep() { FPath.clear(); }
+    const std::string& name() const { return FName; }
+    void Keep() { FName.clear(); }
 
 private:
-    std::string FPath;
+    int FFolder;
+    std::string FName;
 };
+
+std::string RandomTempName(std::mt19937_64& random) {
+    static constexpr char kDigits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
+    std::string name(kSaveTempPrefix);
+    std::uint64_t bits = random();
+    for (std::size_t i = 0; i < kSaveTempRandomLength; ++i) {
+        name += kDigits[bits % 36];
+        bits /= 36;
+    }
+    name += kSaveTempSuffix;
+    return name;
+}
+
+// The file a path finally names: symbolic links in its last part are followed, one hop at a
+// time, so that a link to a file not made yet names that file. False for a loop or a link that
+// cannot be read.
+bool FollowLinks(const std::string& path, std::string& target) {
+    std::string current = path;
+    for (int hop = 0; hop < 40; ++hop) {
+        struct stat st {};
+        if (::lstat(current.c_str(), &st) != 0) {
+            if (errno != ENOENT)
+                return false;
+            target = current; // nothing there yet: the file to make
+            return true;
+        }
+        if (!S_ISLNK(st.st_mode)) {
+            target = current;
+            return true;
+        }
+        std::string link(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 255) + 1, '\0');
+        for (;;) {
+            const ssize_t n = ::readlink(current.c_str(), link.data(), link.size());
+            if (n < 0)
+                return false;
+            if (static_cast<std::size_t>(n) < link.size()) {
+                link.resize(static_cast<std::size_t>(n));
+                break;
+            }
+            link.resize(link.size() * 2);
+        }
+        if (link.empty())
+            return false;
+        if (link.front() == '/') {
+            current = link;
+        } else {
+            const std::size_t slash = current.rfind('/');
+            current = slash == std::string::npos ? link : current.substr(0, slash + 1) + link;
+        }
+    }
+    return false;
+}
+
+// Deletes what earlier saves into this folder left behind: files of the temporary names'
+// exact pattern, older than kSaveTempMaxAge. Nothing else is touched, nor a link or folder
+// of that name.
+void RemoveLeftovers(int folder) {
+    const int copy = ::fcntl(folder, F_DUPFD_CLOEXEC, 0);
+    if (copy < 0)
+        return;
+    UniqueDir dir(::fdopendir(copy));
+    if (dir.get() == nullptr) {
+        ::close(copy);
+        return;
+    }
+    const auto now = std::chrono::system_clock::now();
+    while (const dirent* entry = ::readdir(dir.get())) {
+        if (!IsSaveTempName(entry->d_name))
+            continue;
+        struct stat st {};
+        if (::fstatat(folder, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode))
+            continue;
+        const auto modified = std::chrono::system_clock::from_time_t(st.st_mtime);
+        if (now - modified > kSaveTempMaxAge)
+            ::unlinkat(folder, entry->d_name, 0);
+    }
+}
 
 class PosixFileSystem final : public IFileSystem {
 public:
@@ -106,10 +215,26 @@ public:
     }
 
     std::string ReadFile(const std::string& path) const override {
-        UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+        // Opening never waits: a FIFO without a writer or a device that would block is refused
+        // below, once it is open.
+        UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
         if (!fd)
             ThrowOpenError(path, errno);
+        struct stat st {};
+        if (::fstat(fd.get(), &st) != 0)
+            ThrowOpenError(path, errno);
+        if (S_ISDIR(st.st_mode))
+            ThrowOpenError(path, EISDIR);
+        if (!S_ISREG(st.st_mode))
+            ThrowOpenError(path, kNotRegularFileReason);
+        if (static_cast<std::uint64_t>(st.st_size) > kMaxReadFileSize)
+            ThrowOpenError(path, kFileTooLargeReason);
+        const int flags = ::fcntl(fd.get(), F_GETFL);
+        if (flags >= 0)
+            ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK);
+
         std::string data;
+        data.reserve(static_cast<std::size_t>(st.st_size));
         char buffer[65536];
         for (;;) {
             const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
@@ -121,6 +246,8 @@ public:
             if (n == 0)
                 break;
             data.append(buffer, static_cast<std::size_t>(n));
+            if (data.size() > kMaxReadFileSize) // it grew while being read
+                ThrowOpenError(path, kFileTooLargeReason);
         }
         return data;
     }
@@ -128,38 +255,63 @@ public:
     bool WriteFileAtomic(const std::string& path, std::string_view data) override {
         if (path.empty() || path.back() == '/')
             return false;
-        struct stat target {};
-        const bool exists = ::stat(path.c_str(), &target) == 0;
-        if (exists && !S_ISREG(target.st_mode))
+        // A link is saved through: the file it names is replaced, in its own folder.
+        std::string target;
+        if (!FollowLinks(path, target))
+            return false;
+        const std::size_t slash = target.rfind('/');
+        const std::string folderPath = slash == std::string::npos ? "."
+                                       : slash == 0               ? "/"
+                                                                  : target.substr(0, slash);
+        const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
+        if (name.empty() || name == "." || name == "..")
+            return false;
+        // Everything below works by name in the folder, so a name that can be written directly
+        // can be saved however long the folder's path is.
+        UniqueFd folder(::open(folderPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (!folder)
+            return false;
+        struct stat old {};
+        const bool exists = ::fstatat(folder.get(), name.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0;
+        if (!exists && errno != ENOENT)
+            return false;
+        if (exists && !S_ISREG(old.st_mode))
             return false; // a directory or device is never replaced
-        const std::size_t slash = path.rfind('/');
-        const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+        // Replacing needs only the folder's rights; writing the file needs the file's own. A
+        // read-only file, or another user's, stays as it is.
+        if (exists && ::faccessat(folder.get(), name.c_str(), W_OK, AT_EACCESS) != 0)
+            return false;
+        RemoveLeftovers(folder.get());
 
         UniqueFd fd;
-        std::string tempPath;
+        std::string tempName;
         std::random_device seed;
-        std::mt19937_64 random(seed());
+        std::mt19937_64 random((std::uint64_t{seed()} << 32) ^ seed());
         for (int attempt = 0; attempt < 16 && !fd; ++attempt) {
-            tempPath = path + ".tmp" + std::to_string(random() % 1000000000);
-            fd.reset(::open(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+            tempName = RandomTempName(random);
+            fd.reset(::openat(folder.get(), tempName.c_str(),
+                              O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
             if (!fd && errno != EEXIST)
                 return false;
         }
         if (!fd)
             return false;
-        TempFile temp(tempPath);
-        // The new contents keep the old file's permissions.
-        if (exists && ::fchmod(fd.get(), target.st_mode & 07777) != 0)
-            return false;
+        TempFile temp(folder.get(), tempName);
+        if (exists) {
+            // The new contents keep the old file's owner where that may be given (a save by
+            // root over a user's file) and its permissions.
+            if (old.st_uid != ::geteuid() || old.st_gid != ::getegid())
+                (void)::fchown(fd.get(), old.st_uid, old.st_gid);
+            if (::fchmod(fd.get(), old.st_mode & 07777) != 0)
+                return false;
+        }
         if (!WriteAll(fd.get(), data) || ::fsync(fd.get()) != 0 || !fd.close())
             return false;
-        if (::rename(temp.path().c_str(), path.c_str()) != 0)
+        if (::renameat(folder.get(), temp.name().c_str(), folder.get(), name.c_str()) != 0)
             return false;
         temp.Keep();
         // Make the rename itself durable; the file is in place either way.
-        UniqueFd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-        if (dir)
-            ::fsync(dir.get());
+        ::fsync(folder.get());
         return true;
     }
 };

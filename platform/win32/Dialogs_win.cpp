@@ -1,10 +1,10 @@
 // The save dialog and message boxes of the Windows player.
 
-#include "platform/win32/AnsiText_win.h"
-#include "platform/win32/Front_win.h"
-#include "platform/win32/SystemLibrary_win.h"
+#include "platform/win32/Dialogs_win.h"
 
-#include "platform/win32/OleAutomation_win.h"
+#include "platform/win32/AnsiText_win.h"
+#include "platform/win32/Errors_win.h"
+#include "platform/win32/SystemLibrary_win.h"
 
 #include <commdlg.h>
 

@@ -6,14 +6,16 @@
 
 #include <objbase.h>
 
+#include <cstdint>
 #include <utility>
 
 namespace malvesta::win {
 
-// Traits: `Type`, `static Type Invalid()`, `static void Close(Type)`.
-template <class Traits> class TUniqueAny {
+// Owns one handle of type T and closes it with Close(handle). Invalid is the value that holds
+// nothing, as an integer: 0 (nullptr) for most handles, -1 for INVALID_HANDLE_VALUE.
+template <class T, auto Close, std::intptr_t Invalid = 0> class TUniqueAny {
 public:
-    using pointer = typename Traits::Type;
+    using pointer = T;
 
     TUniqueAny() noexcept = default;
     explicit TUniqueAny(pointer value) noexcept : FValue(value) {}
@@ -29,13 +31,13 @@ public:
     TUniqueAny& operator=(const TUniqueAny&) = delete;
 
     pointer get() const noexcept { return FValue; }
-    explicit operator bool() const noexcept { return FValue != Traits::Invalid(); }
+    explicit operator bool() const noexcept { return FValue != None(); }
 
-    pointer release() noexcept { return std::exchange(FValue, Traits::Invalid()); }
-    void reset(pointer value = Traits::Invalid()) noexcept {
+    pointer release() noexcept { return std::exchange(FValue, None()); }
+    void reset(pointer value = None()) noexcept {
         pointer old = std::exchange(FValue, value);
-        if (old != Traits::Invalid())
-            Traits::Close(old);
+        if (old != None())
+            Close(old);
     }
     // Closes what is held and hands out the slot for an API that returns a new handle.
     pointer* put() noexcept {
@@ -44,73 +46,64 @@ public:
     }
 
 private:
-    pointer FValue = Traits::Invalid();
+    static pointer None() noexcept { return reinterpret_cast<pointer>(Invalid); }
+
+    pointer FValue = None();
 };
 
-struct TKernelHandleTraits {
-    using Type = HANDLE;
-    static Type Invalid() noexcept { return nullptr; }
-    static void Close(Type h) noexcept { ::CloseHandle(h); }
+namespace detail {
+inline void ReleaseScreenDC(HDC dc) noexcept {
+    ::ReleaseDC(nullptr, dc);
+}
+} // namespace detail
+
+using TUniqueHandle = TUniqueAny<HANDLE, ::CloseHandle>;
+using TUniqueFile = TUniqueAny<HANDLE, ::CloseHandle, -1>; // INVALID_HANDLE_VALUE holds nothing
+using TUniqueRegKey = TUniqueAny<HKEY, ::RegCloseKey>;
+using TUniqueWindow = TUniqueAny<HWND, ::DestroyWindow>;
+using TUniqueFont = TUniqueAny<HFONT, ::DeleteObject>;
+using TUniqueBrush = TUniqueAny<HBRUSH, ::DeleteObject>;
+using TUniqueBitmap = TUniqueAny<HBITMAP, ::DeleteObject>;
+using TUniqueIcon = TUniqueAny<HICON, ::DestroyIcon>;
+using TUniqueScreenDC = TUniqueAny<HDC, detail::ReleaseScreenDC>; // made by GetDC(nullptr)
+using TUniqueMemoryDC = TUniqueAny<HDC, ::DeleteDC>;              // made by CreateCompatibleDC
+template <class T> using TUniqueCoTaskMem = TUniqueAny<T*, ::CoTaskMemFree>;
+
+// A window's paint between BeginPaint and EndPaint (WM_PAINT); get() is null when BeginPaint
+// failed, and then there is nothing to end.
+class TPaintDC {
+public:
+    explicit TPaintDC(HWND window) noexcept : FWindow(window), FDC(::BeginPaint(window, &FPaint)) {}
+    ~TPaintDC() {
+        if (FDC)
+            ::EndPaint(FWindow, &FPaint);
+    }
+    TPaintDC(const TPaintDC&) = delete;
+    TPaintDC& operator=(const TPaintDC&) = delete;
+
+    HDC get() const noexcept { return FDC; }
+
+private:
+    HWND FWindow;
+    PAINTSTRUCT FPaint{};
+    HDC FDC;
 };
 
-struct TFileHandleTraits {
-    using Type = HANDLE;
-    static Type Invalid() noexcept { return INVALID_HANDLE_VALUE; }
-    static void Close(Type h) noexcept { ::CloseHandle(h); }
-};
+// An object selected into a device context; the one it replaced is selected back when this
+// goes.
+class TObjectSelection {
+public:
+    TObjectSelection(HDC dc, HGDIOBJ object) noexcept : FDC(dc), FOld(::SelectObject(dc, object)) {}
+    ~TObjectSelection() {
+        if (FOld)
+            ::SelectObject(FDC, FOld);
+    }
+    TObjectSelection(const TObjectSelection&) = delete;
+    TObjectSelection& operator=(const TObjectSelection&) = delete;
 
-struct TRegKeyTraits {
-    using Type = HKEY;
-    static Type Invalid() noexcept { return nullptr; }
-    static void Close(Type h) noexcept { ::RegCloseKey(h); }
+private:
+    HDC FDC;
+    HGDIOBJ FOld;
 };
-
-struct TWindowTraits {
-    using Type = HWND;
-    static Type Invalid() noexcept { return nullptr; }
-    static void Close(Type h) noexcept { ::DestroyWindow(h); }
-};
-
-template <class T> struct TGdiObjectTraits {
-    using Type = T;
-    static Type Invalid() noexcept { return nullptr; }
-    static void Close(Type h) noexcept { ::DeleteObject(h); }
-};
-
-struct TIconTraits {
-    using Type = HICON;
-    static Type Invalid() noexcept { return nullptr; }
-    static void Close(Type h) noexcept { ::DestroyIcon(h); }
-};
-
-struct TWindowDCTraits {
-    using Type = HDC;
-    static Type Invalid() noexcept { return nullptr; }
-    static void Close(Type h) noexcept { ::ReleaseDC(nullptr, h); }
-};
-
-struct TMemoryDCTraits {
-    using Type = HDC;
-    static Type Invalid() noexcept { return nullptr; }
-    static void Close(Type h) noexcept { ::DeleteDC(h); }
-};
-
-template <class T> struct TCoTaskMemTraits {
-    using Type = T*;
-    static Type Invalid() noexcept { return nullptr; }
-    static void Close(Type p) noexcept { ::CoTaskMemFree(p); }
-};
-
-using TUniqueHandle = TUniqueAny<TKernelHandleTraits>;
-using TUniqueFile = TUniqueAny<TFileHandleTraits>;
-using TUniqueRegKey = TUniqueAny<TRegKeyTraits>;
-using TUniqueWindow = TUniqueAny<TWindowTraits>;
-using TUniqueFont = TUniqueAny<TGdiObjectTraits<HFONT>>;
-using TUniqueBrush = TUniqueAny<TGdiObjectTraits<HBRUSH>>;
-using TUniqueBitmap = TUniqueAny<TGdiObjectTraits<HBITMAP>>;
-using TUniqueIcon = TUniqueAny<TIconTraits>;
-using TUniqueScreenDC = TUniqueAny<TWindowDCTraits>;
-using TUniqueMemoryDC = TUniqueAny<TMemoryDCTraits>; // made by CreateCompatibleDC
-template <class T> using TUniqueCoTaskMem = TUniqueAny<TCoTaskMemTraits<T>>;
 
 } // namespace malvesta::win

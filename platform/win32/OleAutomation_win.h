@@ -1,53 +1,20 @@
 #pragma once
-// The pieces of OLE Automation the control wrapper is built from: failures raised as
-// exceptions that carry their HRESULT and code address, owners for BSTR and VARIANT, property
-// access by dispatch id, and calls through an interface's function table.
+// The pieces of OLE Automation the control wrapper is built from: owners for BSTR and VARIANT,
+// property access by dispatch id and event arguments. Failures are raised as EOleError.
 
 #include "platform/win32/ComPtr_win.h"
+#include "platform/win32/Errors_win.h"
 
 #include <oaidl.h>
 #include <oleauto.h>
 
 #include <cstdint>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <utility>
 
 namespace malvesta::win {
-
-// A failure of a COM or Win32 call. Kind() names it as the reports show it ("EOleSysError" for a
-// failed HRESULT, "EOleException" for an exception raised by the object inside Invoke,
-// "EOSError" for a failed Win32 call); Address() is the code address that raised it.
-class EOleError : public std::runtime_error {
-public:
-    EOleError(std::string kind, HRESULT code, const std::string& message, const void* address)
-        : std::runtime_error(message), FKind(std::move(kind)), FCode(code), FAddress(address) {}
-    const std::string& Kind() const noexcept { return FKind; }
-    HRESULT Code() const noexcept { return FCode; }
-    const void* Address() const noexcept { return FAddress; }
-
-private:
-    std::string FKind;
-    HRESULT FCode;
-    const void* FAddress;
-};
-
-// The system's text for an HRESULT (or Win32 error code) without trailing blanks, line breaks
-// and periods; "OLE error XXXXXXXX" when the system has none.
-std::string HResultMessage(HRESULT code);
-
-[[noreturn]] void RaiseOleSysError(HRESULT code, const void* address);
-[[noreturn]] void RaiseLastWin32Error(const void* address);
-
-// Raises EOleSysError when the call reported failure.
-#define MALVESTA_OLE_CHECK(expr)                                                                   \
-    do {                                                                                           \
-        const HRESULT malvesta_hr_ = (expr);                                                       \
-        if (FAILED(malvesta_hr_))                                                                  \
-            ::malvesta::win::RaiseOleSysError(malvesta_hr_, __builtin_return_address(0));          \
-    } while (0)
 
 // Owner of one BSTR.
 class TBstr {
@@ -110,13 +77,6 @@ struct TExcepInfo {
 void PutProperty(IDispatch* object, DISPID id, VARIANT value);
 // Reads one property into `result`; raises like PutProperty.
 void GetProperty(IDispatch* object, DISPID id, TVariant& result);
-
-// The index'th entry of an interface's function table, counted from 0 (0-2 are IUnknown's,
-// 3-6 IDispatch's for a dispatch interface).
-template <class Fn> Fn TableEntry(IUnknown* object, int index) {
-    void* const* table = *reinterpret_cast<void* const* const*>(object);
-    return reinterpret_cast<Fn>(table[index]);
-}
 
 // An event's positional arguments in the order the event declares them. Invoke receives them
 // last first (rgvarg[0] is the last argument).

@@ -1,7 +1,8 @@
 // The shell's "open" verb and its special folders for the Windows player.
 
+#include "platform/win32/Shell_win.h"
+
 #include "platform/win32/AnsiText_win.h"
-#include "platform/win32/Front_win.h"
 #include "platform/win32/Handle_win.h"
 #include "platform/win32/SystemLibrary_win.h"
 

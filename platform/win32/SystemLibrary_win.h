@@ -8,12 +8,7 @@
 
 namespace malvesta::win {
 
-struct TModuleTraits {
-    using Type = HMODULE;
-    static Type Invalid() noexcept { return nullptr; }
-    static void Close(Type h) noexcept { ::FreeLibrary(h); }
-};
-using TUniqueModule = TUniqueAny<TModuleTraits>;
+using TUniqueModule = TUniqueAny<HMODULE, ::FreeLibrary>;
 
 // The system DLL of that file name (e.g. L"shell32.dll"), loaded from the system folder on
 // first use and kept until the process ends; nullptr when it cannot be loaded.

@@ -1,9 +1,10 @@
 // A tiny container for trying out the stand-in control without the player: hosts the control
 // the way the player does (create, site, event sink, Menu/BackgroundColor/Movie by dispatch id,
-// SetVariable and Play by table position, in-place activation on first show) and appends each
+// SetVariable and Play through IShockwaveFlash, in-place activation on first show) and appends each
 // FSCommand it receives to DEVHOST_LOG. dev_host.exe MOVIEPATH
 
 #include "E2eText.h"
+#include "flash/ShockwaveFlashInterface_win.h"
 
 #include <ocidl.h>
 #include <olectl.h>
@@ -16,15 +17,13 @@
 #pragma GCC diagnostic ignored "-Wnon-virtual-dtor"
 
 using e2e::Com;
+using malvesta::win::IShockwaveFlash;
 
 namespace {
 
-const CLSID kFlashClsid = {
-    0xD27CDB6E, 0xAE6D, 0x11CF, {0x96, 0xB8, 0x44, 0x45, 0x53, 0x54, 0x00, 0x00}};
-const IID kShockwaveIid = {
-    0xD27CDB6C, 0xAE6D, 0x11CF, {0x96, 0xB8, 0x44, 0x45, 0x53, 0x54, 0x00, 0x00}};
-const IID kEventsIid = {
-    0xD27CDB6D, 0xAE6D, 0x11CF, {0x96, 0xB8, 0x44, 0x45, 0x53, 0x54, 0x00, 0x00}};
+constexpr const CLSID& kFlashClsid = malvesta::win::CLSID_ShockwaveFlash;
+constexpr const IID& kShockwaveIid = malvesta::win::IID_IShockwaveFlash;
+constexpr const IID& kEventsIid = malvesta::win::DIID_IShockwaveFlashEvents;
 
 HWND gWindow = nullptr;
 
@@ -98,7 +97,7 @@ public:
             result->boolVal = VARIANT_TRUE;
             return S_OK;
         }
-        if (id == 150 && params && params->cArgs == 2) {
+        if (id == malvesta::win::kDispFSCommand && params && params->cArgs == 2) {
             Log("FSCommand " + e2e::Quote(e2e::Utf8(params->rgvarg[1].bstrVal)) + " " +
                 e2e::Quote(e2e::Utf8(params->rgvarg[0].bstrVal)));
             if (std::wstring(params->rgvarg[1].bstrVal) == L"quit")
@@ -108,9 +107,6 @@ public:
         return DISP_E_MEMBERNOTFOUND;
     }
 };
-
-using PlayFn = HRESULT(STDMETHODCALLTYPE*)(void*);
-using SetVariableFn = HRESULT(STDMETHODCALLTYPE*)(void*, BSTR, BSTR);
 
 HRESULT Put(IDispatch* control, DISPID id, VARIANT value) {
     DISPID named = DISPID_PROPERTYPUT;
@@ -148,7 +144,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR cmdline, int show) {
             CoCreateInstance(kFlashClsid, nullptr, CLSCTX_INPROC_SERVER | CLSCTX_LOCAL_SERVER,
                              IID_IOleObject, object.put_void());
         Log("create hr=" + std::to_string(hr));
-        Com<IDispatch> control;
+        Com<IShockwaveFlash> control;
         Com<IConnectionPoint> point;
         DWORD cookie = 0;
         if (SUCCEEDED(hr))
@@ -163,19 +159,18 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR cmdline, int show) {
             VARIANT v;
             v.vt = VT_BOOL;
             v.boolVal = VARIANT_FALSE;
-            Put(control.get(), 135, v);
+            Put(control.get(), malvesta::win::kDispMenu, v);
             v.vt = VT_I4;
             v.lVal = 0x336699;
-            Put(control.get(), 123, v);
+            Put(control.get(), malvesta::win::kDispBackgroundColor, v);
             e2e::Bstr movie(cmdline);
             v.vt = VT_BSTR;
             v.bstrVal = movie.get();
-            Put(control.get(), 102, v);
-            void** table = *reinterpret_cast<void***>(control.get());
+            Put(control.get(), malvesta::win::kDispMovie, v);
             e2e::Bstr name(L"varw");
             e2e::Bstr value(L"2.00");
-            reinterpret_cast<SetVariableFn>(table[65])(control.get(), name.get(), value.get());
-            reinterpret_cast<PlayFn>(table[28])(control.get());
+            control->SetVariable(name.get(), value.get());
+            control->Play();
         }
         ShowWindow(gWindow, show);
         if (SUCCEEDED(hr)) {

@@ -13,6 +13,7 @@
 // SELECTOR: [--hwnd H] [--exe FULLPATH] [--title T] [--class C] [--any] [--timeout MS]
 
 #include "E2eText.h"
+#include "platform/win32/Handle_win.h"
 
 #include <psapi.h>
 #include <shlobj.h>
@@ -27,6 +28,11 @@
 
 using e2e::Quote;
 using e2e::Utf8;
+using malvesta::win::TObjectSelection;
+using malvesta::win::TUniqueBitmap;
+using malvesta::win::TUniqueFont;
+using malvesta::win::TUniqueMemoryDC;
+using malvesta::win::TUniqueScreenDC;
 
 namespace {
 
@@ -223,22 +229,20 @@ template <class Paint> std::vector<DWORD> Grab(int w, int h, Paint&& paint) {
     bi.bmiHeader.biHeight = -h;
     bi.bmiHeader.biPlanes = 1;
     bi.bmiHeader.biBitCount = 32;
-    HDC mem = CreateCompatibleDC(nullptr);
+    const TUniqueMemoryDC mem{CreateCompatibleDC(nullptr)};
     void* bits = nullptr;
-    HBITMAP bmp = CreateDIBSection(mem, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+    // Made after the device context, so that it is deselected and deleted before it.
+    const TUniqueBitmap bmp{CreateDIBSection(mem.get(), &bi, DIB_RGB_COLORS, &bits, nullptr, 0)};
     std::vector<DWORD> px;
     if (bmp) {
         px.reserve(static_cast<size_t>(w) * h);
-        HGDIOBJ old = SelectObject(mem, bmp);
-        paint(mem);
+        const TObjectSelection selected(mem.get(), bmp.get());
+        paint(mem.get());
         GdiFlush();
         const auto* first = static_cast<const DWORD*>(bits);
         for (const DWORD* p = first; p != first + w * h; ++p)
             px.push_back(*p & 0xFFFFFF);
-        SelectObject(mem, old);
-        DeleteObject(bmp);
     }
-    DeleteDC(mem);
     return px;
 }
 
@@ -282,10 +286,12 @@ std::string IconOf(HWND box) {
     int w = r.right - r.left, h = r.bottom - r.top;
     if (w <= 0 || h <= 0)
         return "none";
-    HDC screen = GetDC(nullptr);
-    std::vector<DWORD> shown =
-        Grab(w, h, [&](HDC mem) { BitBlt(mem, 0, 0, w, h, screen, r.left, r.top, SRCCOPY); });
-    ReleaseDC(nullptr, screen);
+    std::vector<DWORD> shown;
+    {
+        const TUniqueScreenDC screen{GetDC(nullptr)};
+        shown = Grab(
+            w, h, [&](HDC mem) { BitBlt(mem, 0, 0, w, h, screen.get(), r.left, r.top, SRCCOPY); });
+    }
     if (shown.empty())
         return "none";
     DWORD bg = shown[0];
@@ -559,9 +565,9 @@ int Move() {
 int Pixel() {
     if (gPositional.size() < 3)
         return 2;
-    HDC screen = GetDC(nullptr);
-    COLORREF c = GetPixel(screen, _wtoi(gPositional[1].c_str()), _wtoi(gPositional[2].c_str()));
-    ReleaseDC(nullptr, screen);
+    const TUniqueScreenDC screen{GetDC(nullptr)};
+    COLORREF c =
+        GetPixel(screen.get(), _wtoi(gPositional[1].c_str()), _wtoi(gPositional[2].c_str()));
     std::printf("rgb=%02x%02x%02x\n", GetRValue(c), GetGValue(c), GetBValue(c));
     return 0;
 }
@@ -581,10 +587,13 @@ int Ink() {
     POINT origin = {r.left, r.top};
     ClientToScreen(h, &origin);
     const int w = r.right - r.left, ht = r.bottom - r.top;
-    HDC screen = GetDC(nullptr);
-    std::vector<DWORD> px = Grab(
-        w, ht, [&](HDC mem) { BitBlt(mem, 0, 0, w, ht, screen, origin.x, origin.y, SRCCOPY); });
-    ReleaseDC(nullptr, screen);
+    std::vector<DWORD> px;
+    {
+        const TUniqueScreenDC screen{GetDC(nullptr)};
+        px = Grab(w, ht, [&](HDC mem) {
+            BitBlt(mem, 0, 0, w, ht, screen.get(), origin.x, origin.y, SRCCOPY);
+        });
+    }
     if (px.empty())
         return 1;
     std::printf("ink=%s\n", InkBox(px, w, px[0], r.left, r.top).c_str());
@@ -594,29 +603,29 @@ int Ink() {
 // Where a text drawn by this process at (0,0) in a font leaves ink (see Ink):
 // textink --face F --height H --text T prints ink=L,T,R,B or ink=none.
 int TextInk() {
-    HFONT font = CreateFontW(static_cast<int>(ArgInt(L"--height", -11)), 0, 0, 0, FW_NORMAL, FALSE,
-                             FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
-                             DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, Arg(L"--face").c_str());
+    const TUniqueFont font{CreateFontW(static_cast<int>(ArgInt(L"--height", -11)), 0, 0, 0,
+                                       FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
+                                       OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+                                       DEFAULT_PITCH | FF_DONTCARE, Arg(L"--face").c_str())};
     if (!font)
         return 1;
     const std::wstring text = Arg(L"--text");
     const int length = static_cast<int>(text.size());
     SIZE size = {};
-    HDC screen = GetDC(nullptr);
-    HGDIOBJ old = SelectObject(screen, font);
-    GetTextExtentPoint32W(screen, text.c_str(), length, &size);
-    SelectObject(screen, old);
-    ReleaseDC(nullptr, screen);
+    {
+        const TUniqueScreenDC screen{GetDC(nullptr)};
+        const TObjectSelection selected(screen.get(), font.get());
+        GetTextExtentPoint32W(screen.get(), text.c_str(), length, &size);
+    }
     const int w = size.cx + 16, h = size.cy + 16;
     std::vector<DWORD> px = Grab(w, h, [&](HDC mem) {
         RECT all = {0, 0, w, h};
         FillRect(mem, &all, GetSysColorBrush(COLOR_BTNFACE));
-        SelectObject(mem, font);
+        SelectObject(mem, font.get());
         SetBkMode(mem, TRANSPARENT);
         SetTextColor(mem, GetSysColor(COLOR_BTNTEXT));
         DrawTextW(mem, text.c_str(), length, &all, DT_LEFT | DT_SINGLELINE | DT_NOCLIP);
     });
-    DeleteObject(font);
     if (px.empty())
         return 1;
     // The last pixel lies in the margin around the text: the ground.

@@ -16,6 +16,7 @@
 // Like a full control, a left click UI-activates it and moves the keyboard focus to its window.
 
 #include "E2eText.h"
+#include "flash/ShockwaveFlashInterface_win.h"
 
 #include <ocidl.h>
 #include <olectl.h>
@@ -35,18 +36,15 @@ using e2e::Utf8;
 
 namespace {
 
-const CLSID kFlashClsid = {
-    0xD27CDB6E, 0xAE6D, 0x11CF, {0x96, 0xB8, 0x44, 0x45, 0x53, 0x54, 0x00, 0x00}};
-const IID kShockwaveIid = {
-    0xD27CDB6C, 0xAE6D, 0x11CF, {0x96, 0xB8, 0x44, 0x45, 0x53, 0x54, 0x00, 0x00}};
-const IID kEventsIid = {
-    0xD27CDB6D, 0xAE6D, 0x11CF, {0x96, 0xB8, 0x44, 0x45, 0x53, 0x54, 0x00, 0x00}};
-const wchar_t kClsidText[] = L"{D27CDB6E-AE6D-11CF-96B8-444553540000}";
+constexpr const CLSID& kFlashClsid = malvesta::win::CLSID_ShockwaveFlash;
+constexpr const IID& kShockwaveIid = malvesta::win::IID_IShockwaveFlash;
+constexpr const IID& kEventsIid = malvesta::win::DIID_IShockwaveFlashEvents;
+constexpr const wchar_t* kClsidText = malvesta::win::kShockwaveFlashClsidText;
 
-constexpr DISPID kDispMovie = 102;
-constexpr DISPID kDispBackgroundColor = 123;
-constexpr DISPID kDispMenu = 135;
-constexpr DISPID kDispFSCommand = 150;
+using malvesta::win::kDispBackgroundColor;
+using malvesta::win::kDispFSCommand;
+using malvesta::win::kDispMenu;
+using malvesta::win::kDispMovie;
 constexpr UINT kStepMessage = WM_APP + 1;
 constexpr UINT_PTR kWaitTimer = 1;
 
@@ -165,18 +163,10 @@ std::vector<std::wstring> ReadScript(const std::wstring& path) {
 }
 
 // The function table of the control's dispatch interface: positions 7 to 99 after IUnknown and
-// IDispatch; Play sits at 28 and SetVariable at 65, every other slot reports E_NOTIMPL.
+// IDispatch; Play sits at 28 and SetVariable at 65, every other slot reports E_NOTIMPL. The
+// declared interface ends at SetVariable; the stand-in's table goes on to 99.
 // clang-format off
-#define STANDIN_SLOTS_A(X) \
-    X(7) X(8) X(9) X(10) X(11) X(12) X(13) X(14) X(15) X(16) \
-    X(17) X(18) X(19) X(20) X(21) X(22) X(23) X(24) X(25) X(26) \
-    X(27)
-#define STANDIN_SLOTS_B(X) \
-    X(29) X(30) X(31) X(32) X(33) X(34) X(35) X(36) X(37) X(38) \
-    X(39) X(40) X(41) X(42) X(43) X(44) X(45) X(46) X(47) X(48) \
-    X(49) X(50) X(51) X(52) X(53) X(54) X(55) X(56) X(57) X(58) \
-    X(59) X(60) X(61) X(62) X(63) X(64)
-#define STANDIN_SLOTS_C(X) \
+#define STANDIN_SLOTS_AFTER_SETVARIABLE(X) \
     X(66) X(67) X(68) X(69) X(70) X(71) X(72) X(73) X(74) X(75) \
     X(76) X(77) X(78) X(79) X(80) X(81) X(82) X(83) X(84) X(85) \
     X(86) X(87) X(88) X(89) X(90) X(91) X(92) X(93) X(94) X(95) \
@@ -187,13 +177,13 @@ std::vector<std::wstring> ReadScript(const std::wstring& path) {
     HRESULT STDMETHODCALLTYPE Slot##n() override {                                                 \
         return Unimplemented(n);                                                                   \
     }
+#define STANDIN_DEFINE_PLACEHOLDER(n)                                                              \
+    HRESULT STDMETHODCALLTYPE Placeholder##n() override {                                          \
+        return Unimplemented(n);                                                                   \
+    }
 
-struct IShockwaveTable : public IDispatch {
-    STANDIN_SLOTS_A(STANDIN_DECLARE_SLOT)
-    virtual HRESULT STDMETHODCALLTYPE Play() = 0; // 28
-    STANDIN_SLOTS_B(STANDIN_DECLARE_SLOT)
-    virtual HRESULT STDMETHODCALLTYPE SetVariable(BSTR name, BSTR value) = 0; // 65
-    STANDIN_SLOTS_C(STANDIN_DECLARE_SLOT)
+struct IShockwaveTable : public malvesta::win::IShockwaveFlash {
+    STANDIN_SLOTS_AFTER_SETVARIABLE(STANDIN_DECLARE_SLOT)
 };
 
 class StandinFlash;
@@ -561,9 +551,9 @@ public:
             Quote(Utf8(value, value ? static_cast<int>(SysStringLen(value)) : 0)));
         return Knob(L"call:SetVariable") ? E_FAIL : S_OK;
     }
-    STANDIN_SLOTS_A(STANDIN_DEFINE_SLOT)
-    STANDIN_SLOTS_B(STANDIN_DEFINE_SLOT)
-    STANDIN_SLOTS_C(STANDIN_DEFINE_SLOT)
+    MALVESTA_SHOCKWAVE_PLACEHOLDERS_BEFORE_PLAY(STANDIN_DEFINE_PLACEHOLDER)
+    MALVESTA_SHOCKWAVE_PLACEHOLDERS_BEFORE_SETVARIABLE(STANDIN_DEFINE_PLACEHOLDER)
+    STANDIN_SLOTS_AFTER_SETVARIABLE(STANDIN_DEFINE_SLOT)
 
     // The stage window's procedure.
     static LRESULT CALLBACK StageProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {

@@ -87,6 +87,18 @@ if [ "$(id -u)" != 0 ]; then
         "$("$tool" inspect --json "$work/locked/Quiz1.exe")"
 fi
 
+# A settings file that is a FIFO (no writer: opening it plainly would wait forever) or a link to
+# an endless device is refused at once with the reader's message.
+package "$work/fifo" ''
+mkfifo "$work/fifo/Quiz1/standalone.xml"
+package "$work/zero" ''
+ln -s /dev/zero "$work/zero/Quiz1/standalone.xml"
+for special in fifo zero; do
+    check "a settings file that is not a regular file ($special)" \
+        "{$(paths "$work/$special"),\"complete\":true,\"settings\":{$defaults},\"stoppedAt\":null,\"error\":\"Cannot open file \\\"$work/$special/Quiz1/standalone.xml\\\". Not a regular file\"}" \
+        "$(timeout 20 "$tool" inspect --json "$work/$special/Quiz1.exe")"
+done
+
 # --- inspect for a person ------------------------------------------------------------------
 text=$("$tool" inspect "$work/full/Quiz1.exe")
 for line in "Package name:      Quiz1" "Caption:           My quiz (bytes 4d79207175697a)" \

@@ -145,6 +145,28 @@ TEST(MultiByteCodePage, LongTextsRoundTripAcrossPieceBorders) {
     EXPECT_EQ(japanese->ToWide(shiftJis), kanji);
 }
 
+#ifndef _WIN32
+// Code pages that carry a state from one character to the next (a shift, a byte-order mark
+// written once) convert a text as one whole, not character by character.
+TEST(CodePageWithState, ConvertsTheTextAsOneWhole) {
+    struct Case {
+        const char* name;
+        std::u16string wide;
+        std::string narrow;
+    };
+    const Case cases[] = {
+        {"ISO-2022-JP", u"A\u4E2DB\u4E2D", "A\x1B$BCf\x1B(BB\x1B$BCf\x1B(B"},
+        {"UTF-7", u"\u00E9\u4E2D", "+AOlOLQ-"},
+        {"UTF-16", u"AB",
+         std::string("\xFF\xFE"
+                     "A\0B\0",
+                     6)},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(MakeCodePage(c.name)->FromWide(c.wide), c.narrow) << c.name;
+}
+#endif
+
 TEST(MakeCodePage, RefusesUnknownNames) {
     for (const char* name : {"no-such-code-page", "", "windows-99999"})
         EXPECT_THROW(MakeCodePage(name), std::invalid_argument) << name;

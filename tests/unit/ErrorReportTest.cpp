@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
 namespace malvesta {
 namespace {
 
@@ -26,6 +31,36 @@ TEST(StandardErrorText, AppendsAPeriodOnlyAfterCharactersSortingAboveIt) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(StandardErrorText(c.message), c.text) << c.message;
+}
+
+TEST(ReportCurrentException, ShowsTheMessageOfWhatWasThrownInTheStandardReport) {
+    struct Reporter final : IErrorReporter {
+        std::vector<std::string> shown;
+        void ShowStandardError(const std::string& text) override { shown.push_back(text); }
+    };
+    struct NotAStandardException {};
+    struct Case {
+        const char* what;
+        std::function<void()> raise;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"runtime_error", [] { throw std::runtime_error("Missing element name"); },
+         "Missing element name."},
+        {"ends in a period", [] { throw std::logic_error("Done."); }, "Done."},
+        {"bad_alloc", [] { throw std::bad_alloc(); }, "std::bad_alloc."},
+        {"int", [] { throw 42; }, "Unknown exception."},
+        {"other class", [] { throw NotAStandardException(); }, "Unknown exception."},
+    };
+    for (const Case& c : cases) {
+        Reporter reporter;
+        try {
+            c.raise();
+        } catch (...) {
+            ReportCurrentException(reporter);
+        }
+        EXPECT_EQ(reporter.shown, std::vector<std::string>{c.text}) << c.what;
+    }
 }
 
 TEST(FatalErrorText, NamesKindModuleAndOffsetThenTheMessage) {

@@ -3,6 +3,7 @@
 // exceptions, events, and the mouse filter on the control's window.
 
 #include "flash/ShockwaveEx_win.h"
+#include "flash/ShockwaveFlashInterface_win.h"
 #include "platform/ErrorReport.h"
 #include "platform/win32/OleAutomation_win.h"
 
@@ -64,8 +65,9 @@ private:
     FakeControl& FOwner;
 };
 
-// IShockwaveFlash as the host sees it: a bare function table whose entries record their
-// position; Play (28) and SetVariable (65) record their arguments as well.
+// IShockwaveFlash as the control lays it out: a bare function table filled by position, not
+// from the declared interface, so that the host's calls through that declaration are checked
+// against the real positions of Play (28) and SetVariable (65), which record their arguments.
 struct FakeFlashInterface {
     void* const* table;
     FakeControl* owner;

@@ -1,7 +1,9 @@
 // The Windows front's own helpers: system DLLs loaded on demand, the shell's folders, the
 // executable's path and the save dialog's filter.
 
-#include "platform/win32/Front_win.h"
+#include "platform/win32/Dialogs_win.h"
+#include "platform/win32/ExecutablePath_win.h"
+#include "platform/win32/Shell_win.h"
 #include "platform/win32/SystemLibrary_win.h"
 
 #include <gtest/gtest.h>

@@ -1,0 +1,30 @@
+#pragma once
+// The desktop's handlers for files and addresses, for the Linux player.
+
+#include "platform/Shell.h"
+
+#include <string>
+#include <utility>
+
+namespace malvesta::gtk {
+
+// Opens files and addresses with the desktop's default handler, never through a shell command
+// line. Opening the player's own executable path restarts the player on the same package.
+class TShellGtk final : public IShell {
+public:
+    TShellGtk(std::string executablePath, std::string programPath, std::string packageArgument)
+        : FExecutablePath(std::move(executablePath)), FProgramPath(std::move(programPath)),
+          FPackageArgument(std::move(packageArgument)) {}
+    void Open(const std::string& file, const std::string& parameters, ShowCommand show) override;
+    std::string SpecialFolderPath(SpecialFolder folder) override;
+
+private:
+    std::string FExecutablePath;  // the package's executable path, as the core knows it
+    std::string FProgramPath;     // this program
+    std::string FPackageArgument; // what it was started with
+};
+
+// Opens an address or a file URI with the desktop's default handler; false when none took it.
+bool OpenWithDefaultHandler(const std::string& uri);
+
+} // namespace malvesta::gtk
