@@ -11,12 +11,7 @@ namespace malvesta {
 
 namespace {
 
-struct TFindTraits {
-    using Type = HANDLE;
-    static Type Invalid() noexcept { return INVALID_HANDLE_VALUE; }
-    static void Close(Type h) noexcept { ::FindClose(h); }
-};
-using TUniqueFind = win::TUniqueAny<TFindTraits>;
+using TUniqueFind = win::TUniqueAny<HANDLE, ::FindClose, -1>; // INVALID_HANDLE_VALUE holds nothing
 
 std::int64_t UnixSeconds(const FILETIME& time) {
     const std::uint64_t ticks =

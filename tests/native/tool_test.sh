@@ -95,7 +95,7 @@ package "$work/zero" ''
 ln -s /dev/zero "$work/zero/Quiz1/standalone.xml"
 for special in fifo zero; do
     check "a settings file that is not a regular file ($special)" \
-        "{$(paths "$work/$special"),\"complete\":true,\"settings\":{$defaults},\"stoppedAt\":null,\"error\":\"Cannot open file \\\"$work/$special/Quiz1/standalone.xml\\\". Not a regular file\"}" \
+        "{$(paths "$work/$special"),\"complete\":true,\"settings\":{$defaults},\"stoppedAt\":null,\"error\":\"Cannot open file \\\"$work/$special/Quiz1/standalone.xml\\\". Not a regular file\"$(movie "$work/$special")}" \
         "$(timeout 20 "$tool" inspect --json "$work/$special/Quiz1.exe")"
 done
 
