@@ -43,7 +43,8 @@ std::string ProgramPath(const char* argv0) {
     return ec ? std::string(argv0) : exe.string();
 }
 
-int Run(const std::string& program, const PlayerArguments& arguments) {
+int Run(const std::string& program, const std::vector<std::string>& args,
+        const PlayerArguments& arguments) {
     const std::string& argument = arguments.package;
     // The system's ANSI code page: the Windows code page of the user's locale, as the Windows
     // player on a system of that language has it, unless the command line names another.
@@ -100,7 +101,7 @@ int Run(const std::string& program, const PlayerArguments& arguments) {
     flash.SetParent(window.Client());
     gtk::TDialogsGtk dialogs(window.Window(), *codePage);
     gtk::TErrorReporterGtk errors(dialogs);
-    gtk::TShellGtk shell(executablePath, program, argument);
+    gtk::TShellGtk shell(executablePath, program, args);
     downloadDialogs = &dialogs;
     desktop = GetSpecialFolderPath(shell, SpecialFolder::Desktop, '/');
     gtk::TResourcesGtk resources;
@@ -140,7 +141,7 @@ int main(int argc, char** argv) {
     case PlayerArguments::Kind::Run:
         break;
     }
-    const int status = Run(ProgramPath(program.c_str()), parsed);
+    const int status = Run(ProgramPath(program.c_str()), args, parsed);
     // Everything of ours is released and every result file closed by now. What is left are the
     // libraries' exit handlers, and WebKit's waits a third of a second for its helper
     // processes, which end by themselves once this process is gone.

@@ -49,7 +49,9 @@ void TShellGtk::Open(const std::string& file, const std::string& parameters, Sho
         return;
     // The package's own executable: a fresh copy of this player on the same package.
     if (file == FExecutablePath) {
-        Spawn({FProgramPath, FPackageArgument});
+        std::vector<std::string> argv{FProgramPath};
+        argv.insert(argv.end(), FArguments.begin(), FArguments.end());
+        Spawn(argv);
         return;
     }
     if (!parameters.empty()) {

@@ -5,23 +5,26 @@
 
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace malvesta::gtk {
 
 // Opens files and addresses with the desktop's default handler, never through a shell command
-// line. Opening the player's own executable path restarts the player on the same package.
+// line. Opening the player's own executable path restarts the player on the same package, with
+// the same options.
 class TShellGtk final : public IShell {
 public:
-    TShellGtk(std::string executablePath, std::string programPath, std::string packageArgument)
+    TShellGtk(std::string executablePath, std::string programPath,
+              std::vector<std::string> arguments)
         : FExecutablePath(std::move(executablePath)), FProgramPath(std::move(programPath)),
-          FPackageArgument(std::move(packageArgument)) {}
+          FArguments(std::move(arguments)) {}
     void Open(const std::string& file, const std::string& parameters, ShowCommand show) override;
     std::string SpecialFolderPath(SpecialFolder folder) override;
 
 private:
-    std::string FExecutablePath;  // the package's executable path, as the core knows it
-    std::string FProgramPath;     // this program
-    std::string FPackageArgument; // what it was started with
+    std::string FExecutablePath;         // the package's executable path, as the core knows it
+    std::string FProgramPath;            // this program
+    std::vector<std::string> FArguments; // what it was started with
 };
 
 // Opens an address or a file URI with the desktop's default handler; false when none took it.
