@@ -40,8 +40,17 @@ PackagePaths DerivePackagePaths(std::string_view executablePath, PathStyle style
     return paths;
 }
 
+PackagePaths LoneMoviePaths(std::string_view movieFile, PathStyle style) {
+    PackagePaths paths = DerivePackagePaths(movieFile, style);
+    paths.contentFolder = paths.executableFolder;
+    paths.settingsFile.clear();
+    paths.movieFile = movieFile;
+    return paths;
+}
+
 bool IsPackageComplete(const PackagePaths& paths, const IFileSystem& files) {
-    return files.DirectoryExists(paths.contentFolder) && files.FileExists(paths.settingsFile) &&
+    return files.DirectoryExists(paths.contentFolder) &&
+           (paths.settingsFile.empty() || files.FileExists(paths.settingsFile)) &&
            files.FileExists(paths.movieFile);
 }
 

@@ -25,7 +25,12 @@ struct PackagePaths {
 
 char Separator(PathStyle style);
 PackagePaths DerivePackagePaths(std::string_view executablePath, PathStyle style);
-// The content folder is a directory and both the settings file and the movie file exist.
+// A movie played on its own, outside any package: it stands in the executable's place, its
+// folder is the content folder, its name less the extension the package name, and there is no
+// settings file (settingsFile is empty), so every setting keeps its value when not read.
+PackagePaths LoneMoviePaths(std::string_view movieFile, PathStyle style);
+// The content folder is a directory and both the settings file (when there is one) and the
+// movie file exist.
 bool IsPackageComplete(const PackagePaths& paths, const IFileSystem& files);
 
 } // namespace malvesta

@@ -8,12 +8,28 @@ namespace malvesta {
 
 PlayerArguments ParsePlayerArguments(const std::vector<std::string>& args) {
     PlayerArguments result;
-    std::vector<std::string> packages;
+    std::vector<std::string> paths;
     bool optionsEnded = false;
+    // "--name VALUE" or "--name=VALUE"; false, with the error set, when no value is given.
+    const auto value = [&](std::size_t& i, std::string_view name, const char* missing,
+                           std::string& out) {
+        const std::string& arg = args[i];
+        if (arg == name)
+            out = i + 1 < args.size() ? args[++i] : std::string();
+        else
+            out = arg.substr(name.size() + 1);
+        if (out.empty())
+            result.error = missing;
+        return !out.empty();
+    };
+    const auto isOption = [](const std::string& arg, std::string_view name) {
+        return arg == name ||
+               (arg.size() > name.size() && arg.starts_with(name) && arg[name.size()] == '=');
+    };
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
         if (optionsEnded || arg.size() < 2 || arg[0] != '-') {
-            packages.push_back(arg);
+            paths.push_back(arg);
         } else if (arg == "--") {
             optionsEnded = true;
         } else if (arg == "--help" || arg == "-h") {
@@ -21,34 +37,37 @@ PlayerArguments ParsePlayerArguments(const std::vector<std::string>& args) {
             return result;
         } else if (arg == "--trace-commands") {
             result.traceCommands = true;
-        } else if (arg == "--code-page" || arg.starts_with("--code-page=")) {
-            if (arg == "--code-page" && i + 1 >= args.size()) {
-                result.error = "--code-page needs a name";
+        } else if (isOption(arg, "--engine-dir")) {
+            if (!value(i, "--engine-dir", "--engine-dir needs a folder", result.engineDir))
                 return result;
-            }
-            result.codePage = arg == "--code-page" ? args[++i] : arg.substr(12);
+        } else if (isOption(arg, "--code-page")) {
+            if (!value(i, "--code-page", "--code-page needs a name", result.codePage))
+                return result;
         } else {
             result.error = "unknown option " + arg;
             return result;
         }
     }
-    if (packages.size() != 1 || packages[0].empty()) {
-        result.error = packages.empty() ? "no quiz package given" : "give exactly one quiz package";
+    if (paths.size() != 1 || paths[0].empty()) {
+        result.error = paths.empty() ? "no quiz package given" : "give exactly one quiz package";
         return result;
     }
     result.kind = PlayerArguments::Kind::Run;
-    result.package = packages[0];
+    result.package = paths[0];
     return result;
 }
 
 std::string PlayerUsage(std::string_view program) {
     const std::string p(program);
-    return "Usage: " + p + " [OPTIONS] PATH/QUIZ.exe\n" + "       " + p +
-           " [OPTIONS] PATH/QUIZ\n"
+    return "Usage: " + p + " [OPTIONS] PATH/QUIZ.exe\n" + "       " + p + " [OPTIONS] PATH/QUIZ\n" +
+           "       " + p +
+           " [OPTIONS] MOVIE.swf\n"
            "Plays a published quiz: the movie PATH/QUIZ/QUIZ.swf with the settings\n"
            "PATH/QUIZ/standalone.xml, found from the quiz's executable path as its own\n"
-           "player would (the executable file itself need not exist) or from its content\n"
-           "folder.\n\n"
+           "player would (the executable file itself need not exist), from its content\n"
+           "folder, or from its movie or settings file. A movie outside any quiz plays\n"
+           "with the default settings, at its stage size.\n\n"
+           "  --engine-dir DIR  take the Ruffle engine's files from DIR\n"
            "  --code-page NAME  the 8-bit code page of the quiz's texts (an iconv name or a\n"
            "                    Windows code page number); by default the Windows code\n"
            "                    page of the user's locale, 1252 for C and en_US\n"
@@ -103,7 +122,45 @@ std::string PackageExecutablePath(const std::string& argument, const std::string
     return absolute;
 }
 
+PackageArgument ResolvePackageArgument(const std::string& argument,
+                                       const std::string& currentFolder, const IFileSystem& files) {
+    PackageArgument result;
+    result.executablePath = PackageExecutablePath(argument, currentFolder, files);
+    const std::string& path = result.executablePath;
+    if (!files.FileExists(path))
+        return result;
+    const std::size_t slash = path.rfind('/');
+    const std::string folder = path.substr(0, slash + 1); // with its trailing '/'
+    const std::string name = path.substr(slash + 1);
+    std::string folderName = folder.substr(0, folder.size() - 1);
+    folderName = folderName.substr(folderName.rfind('/') + 1);
+    const std::string packageExecutable =
+        folder.substr(0, folder.size() - 1 - folderName.size()) + folderName + ".exe";
+    const bool inFolder = !folderName.empty();
+
+    if (inFolder && name == "standalone.xml") {
+        result.executablePath = packageExecutable;
+        return result;
+    }
+    std::string extension = name.size() >= 4 ? name.substr(name.size() - 4) : std::string();
+    for (char& c : extension)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    if (extension != ".swf")
+        return result;
+    if (inFolder && name == folderName + ".swf" && files.FileExists(folder + "standalone.xml")) {
+        result.executablePath = packageExecutable;
+        return result;
+    }
+    result.loneMovie = true;
+    return result;
+}
+
 std::string MissingPackageParts(const PackagePaths& paths, const IFileSystem& files) {
+    if (paths.settingsFile.empty()) // a movie on its own
+        return files.FileExists(paths.movieFile)
+                   ? ""
+                   : "the movie " + paths.movieFile + " does not exist\n";
     if (!files.DirectoryExists(paths.contentFolder))
         return "the quiz folder " + paths.contentFolder + " does not exist\n";
     std::string missing;

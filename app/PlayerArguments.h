@@ -1,6 +1,9 @@
 #pragma once
 // The Linux player's command line: `malvesta [OPTIONS] PATH/Quiz1.exe` (the executable itself
-// need not exist) or `malvesta [OPTIONS] PATH/Quiz1` (the content folder), and --help.
+// need not exist), `malvesta [OPTIONS] PATH/Quiz1` (the content folder),
+// `malvesta [OPTIONS] PATH/Quiz1/Quiz1.swf` or `malvesta [OPTIONS] PATH/Quiz1/standalone.xml` (a
+// file of the package), or a movie on its own; the options --engine-dir DIR, --code-page NAME,
+// --trace-commands and --help.
 
 #include "app/PackagePaths.h"
 
@@ -16,6 +19,7 @@ struct PlayerArguments {
     enum class Kind { Run, Help, Error };
     Kind kind = Kind::Error;
     std::string package;        // Run: the path as given
+    std::string engineDir;      // Run: --engine-dir, or empty for the installed engine
     std::string codePage;       // --code-page NAME; empty: the user's locale decides
     bool traceCommands = false; // --trace-commands: every movie command goes to stderr
     std::string error;          // Error: what was wrong
@@ -29,6 +33,21 @@ std::string PlayerUsage(std::string_view program);
 // content folder (an existing directory) stands for the executable beside it, "<folder>.exe".
 std::string PackageExecutablePath(const std::string& argument, const std::string& currentFolder,
                                   const IFileSystem& files);
+
+// What a path on the command line plays.
+struct PackageArgument {
+    // The package's executable path (absolute), or for a movie on its own the movie's path.
+    std::string executablePath;
+    // A movie outside any package: played without a settings file (LoneMoviePaths).
+    bool loneMovie = false;
+};
+
+// As PackageExecutablePath, and besides: a file of a content folder stands for the package,
+// so "X/Quiz1/standalone.xml" and "X/Quiz1/Quiz1.swf" (when X/Quiz1/standalone.xml exists)
+// play X/Quiz1.exe; any other existing file ending in ".swf" (any letter case) is a movie on
+// its own.
+PackageArgument ResolvePackageArgument(const std::string& argument,
+                                       const std::string& currentFolder, const IFileSystem& files);
 
 // What keeps the package from playing, one line per missing part; "" when it is complete.
 std::string MissingPackageParts(const PackagePaths& paths, const IFileSystem& files);

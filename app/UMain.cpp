@@ -46,7 +46,8 @@ std::string ResultFileName(const std::string& chosen, PathStyle style, const ICo
 
 TMainForm::TMainForm(TPlatform platform, IErrorReporter& errors)
     : P(std::move(platform)), FErrors(errors),
-      FPaths(DerivePackagePaths(P.executablePath, P.pathStyle)) {}
+      FPaths(P.loneMovie ? LoneMoviePaths(P.executablePath, P.pathStyle)
+                         : DerivePackagePaths(P.executablePath, P.pathStyle)) {}
 
 TMainForm::~TMainForm() = default;
 
@@ -91,16 +92,19 @@ void TMainForm::CreateSequence() {
     if (!IsPackageComplete(FPaths, P.files))
         return;
 
+    // A movie on its own keeps every setting at its value when not read.
     Settings settings;
-    try {
-        settings = LoadSettings(FPaths.settingsFile, P.files, P.codePage);
-    } catch (const std::exception& e) {
-        // The standard error report shows the message; the warning names the file.
-        FErrors.Warn(FPaths.settingsFile + ": " + LoadFailureText(e.what()));
-        throw;
+    if (!FPaths.settingsFile.empty()) {
+        try {
+            settings = LoadSettings(FPaths.settingsFile, P.files, P.codePage);
+        } catch (const std::exception& e) {
+            // The standard error report shows the message; the warning names the file.
+            FErrors.Warn(FPaths.settingsFile + ": " + LoadFailureText(e.what()));
+            throw;
+        }
+        if (!settings.stoppedAt.empty())
+            FErrors.Warn(FPaths.settingsFile + ": " + StoppedReadingText(settings.stoppedAt));
     }
-    if (!settings.stoppedAt.empty())
-        FErrors.Warn(FPaths.settingsFile + ": " + StoppedReadingText(settings.stoppedAt));
     if (settings.caption)
         P.window.SetCaption(*settings.caption);
     FMovieWidth = settings.width;

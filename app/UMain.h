@@ -38,6 +38,8 @@ struct TPlatform {
     // The program that shows the download page, the address being its only parameter; empty
     // means the shell opens the address itself.
     std::string browserProgram = "iexplore.exe";
+    // executablePath is a movie played on its own, with no settings file (LoneMoviePaths).
+    bool loneMovie = false;
 };
 
 // The shell's path of a special folder with a trailing separator added when missing, or ""

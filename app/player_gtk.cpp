@@ -1,8 +1,10 @@
 // The Linux player: `malvesta PATH/Quiz1.exe` plays the quiz package of that executable path in
-// a GTK window, with Ruffle's web build in the player control's place.
+// a GTK window, with Ruffle's web build in the player control's place (from --engine-dir, or
+// the engine installed beside the program).
 
 #include "app/MainWindow_gtk.h"
 #include "app/PlayerArguments.h"
+#include "app/StageSize.h"
 #include "app/UMain.h"
 #include "flash/Ruffle_gtk.h"
 #include "platform/CodePage.h"
@@ -11,6 +13,7 @@
 #include "platform/FileSystem.h"
 #include "platform/gtk/Dialogs_gtk.h"
 #include "platform/gtk/ErrorReports_gtk.h"
+#include "platform/gtk/GtkOwners_gtk.h"
 #include "platform/gtk/Resources_gtk.h"
 #include "platform/gtk/Screen_gtk.h"
 #include "platform/gtk/Shell_gtk.h"
@@ -21,6 +24,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -43,8 +47,32 @@ std::string ProgramPath(const char* argv0) {
     return ec ? std::string(argv0) : exe.string();
 }
 
-int Run(const std::string& program, const std::vector<std::string>& args,
-        const PlayerArguments& arguments) {
+// The stage size a movie declares, from its first bytes: plain ("FWS") and zlib-compressed
+// ("CWS") movies; nothing for other movies or when it cannot be read.
+std::optional<Size> MovieStageSize(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::string head(64 * 1024, '\0');
+    in.read(head.data(), static_cast<std::streamsize>(head.size()));
+    head.resize(static_cast<std::size_t>(in.gcount()));
+    if (head.size() <= kSwfHeaderSize)
+        return std::nullopt;
+    const std::string_view body = std::string_view(head).substr(kSwfHeaderSize);
+    if (head.starts_with("FWS"))
+        return SwfStageSize(body);
+    if (!head.starts_with("CWS"))
+        return std::nullopt;
+    gtk::TUniqueObject<GZlibDecompressor> inflater(
+        g_zlib_decompressor_new(G_ZLIB_COMPRESSOR_FORMAT_ZLIB));
+    char inflated[64];
+    gsize read = 0;
+    gsize written = 0;
+    gtk::TUniqueError error;
+    g_converter_convert(G_CONVERTER(inflater.get()), body.data(), body.size(), inflated,
+                        sizeof inflated, G_CONVERTER_NO_FLAGS, &read, &written, error.put());
+    return SwfStageSize(std::string_view(inflated, written));
+}
+
+int Run(const std::string& program, const PlayerArguments& arguments) {
     const std::string& argument = arguments.package;
     // The system's ANSI code page: the Windows code page of the user's locale, as the Windows
     // player on a system of that language has it, unless the command line names another.
@@ -58,8 +86,11 @@ int Run(const std::string& program, const std::vector<std::string>& args,
     }
     std::unique_ptr<IFileSystem> files = MakeSystemFileSystem();
 
-    const std::string executablePath = PackageExecutablePath(argument, CurrentFolder(), *files);
-    const PackagePaths paths = DerivePackagePaths(executablePath, PathStyle::Posix);
+    const PackageArgument package = ResolvePackageArgument(argument, CurrentFolder(), *files);
+    const std::string& executablePath = package.executablePath;
+    const PackagePaths paths = package.loneMovie
+                                   ? LoneMoviePaths(executablePath, PathStyle::Posix)
+                                   : DerivePackagePaths(executablePath, PathStyle::Posix);
     const std::string missing = MissingPackageParts(paths, *files);
     if (!missing.empty()) {
         std::fprintf(stderr, "malvesta: %s is not a complete quiz package:\n%s", argument.c_str(),
@@ -88,7 +119,26 @@ int Run(const std::string& program, const std::vector<std::string>& args,
         request.filter = "All Files|*";
         return downloadDialogs->ExecuteSave(request);
     };
-    host.assetFolder = gtk::DefaultAssetFolder();
+    std::vector<std::string> restart{program};
+    if (arguments.engineDir.empty()) {
+        host.assetFolder = gtk::DefaultAssetFolder();
+    } else {
+        std::error_code ec;
+        host.assetFolder = std::filesystem::absolute(arguments.engineDir, ec);
+        if (ec)
+            host.assetFolder = arguments.engineDir;
+        restart.insert(restart.end(), {"--engine-dir", host.assetFolder.string()});
+    }
+    if (!arguments.codePage.empty())
+        restart.insert(restart.end(), {"--code-page", arguments.codePage});
+    if (arguments.traceCommands)
+        restart.push_back("--trace-commands");
+    restart.insert(restart.end(), {"--", argument});
+    // Without its engine the window shows the install panel; the terminal learns where the
+    // engine was looked for.
+    if (!gtk::HasEngineAssets(host.assetFolder))
+        std::fprintf(stderr, "malvesta: the Ruffle engine's files are missing from %s\n",
+                     host.assetFolder.c_str());
     host.contentFolder = paths.contentFolder;
     host.codePage = codePage.get();
     host.traceCommands = arguments.traceCommands;
@@ -101,7 +151,7 @@ int Run(const std::string& program, const std::vector<std::string>& args,
     flash.SetParent(window.Client());
     gtk::TDialogsGtk dialogs(window.Window(), *codePage);
     gtk::TErrorReporterGtk errors(dialogs);
-    gtk::TShellGtk shell(executablePath, program, args);
+    gtk::TShellGtk shell(executablePath, std::move(restart));
     downloadDialogs = &dialogs;
     desktop = GetSpecialFolderPath(shell, SpecialFolder::Desktop, '/');
     gtk::TResourcesGtk resources;
@@ -110,11 +160,16 @@ int Run(const std::string& program, const std::vector<std::string>& args,
                        executablePath, PathStyle::Posix, MALVESTA_DOWNLOAD_URL,
                        /*trustFolderSupported=*/false,
                        // The download page opens in the desktop's browser.
-                       /*browserProgram=*/""};
+                       /*browserProgram=*/"", package.loneMovie};
     {
         TMainForm form(std::move(platform), errors);
         window.Bind(form);
         form.FormCreate();
+        // A movie on its own has no settings to size the window: where the settings' zero
+        // size would leave a one-pixel window, it takes the stage size the movie declares.
+        if (package.loneMovie && form.Flash() && !form.FullScreen())
+            if (const auto stage = MovieStageSize(executablePath))
+                window.SetClientSize(*stage);
         form.PlaceCentered();
         window.Show();
         gtk_main();
@@ -141,7 +196,7 @@ int main(int argc, char** argv) {
     case PlayerArguments::Kind::Run:
         break;
     }
-    const int status = Run(ProgramPath(program.c_str()), args, parsed);
+    const int status = Run(ProgramPath(program.c_str()), parsed);
     // Everything of ours is released and every result file closed by now. What is left are the
     // libraries' exit handlers, and WebKit's waits a third of a second for its helper
     // processes, which end by themselves once this process is gone.

@@ -630,7 +630,11 @@ fs::path DefaultAssetFolder() {
     const fs::path folder = ProgramFolder();
     const fs::path beside = folder / "engine";
     const fs::path installed = folder.parent_path() / "share" / "malvesta" / "engine";
-    if (!HasEngineAssets(beside) && HasEngineAssets(installed))
+    if (HasEngineAssets(beside))
+        return beside;
+    // Neither: an installed program (in a bin folder) missed the installed engine, a program in
+    // a build tree the one beside it.
+    if (HasEngineAssets(installed) || folder.filename() == "bin")
         return installed;
     return beside;
 }

@@ -38,7 +38,8 @@ struct RuffleHost {
 };
 
 // The asset folder beside the running program ("engine"), or the installed one
-// (../share/malvesta/engine), whichever holds the engine's files; the first when neither does.
+// (../share/malvesta/engine), whichever holds the engine's files; when neither does, the
+// installed one for a program in a bin folder, else the one beside it.
 std::filesystem::path DefaultAssetFolder();
 // Whether the folder holds everything the page needs.
 bool HasEngineAssets(const std::filesystem::path& folder);

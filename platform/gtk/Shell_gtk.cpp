@@ -49,9 +49,7 @@ void TShellGtk::Open(const std::string& file, const std::string& parameters, Sho
         return;
     // The package's own executable: a fresh copy of this player on the same package.
     if (file == FExecutablePath) {
-        std::vector<std::string> argv{FProgramPath};
-        argv.insert(argv.end(), FArguments.begin(), FArguments.end());
-        Spawn(argv);
+        Spawn(FRestartCommand);
         return;
     }
     if (!parameters.empty()) {

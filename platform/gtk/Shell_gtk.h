@@ -14,17 +14,15 @@ namespace malvesta::gtk {
 // the same options.
 class TShellGtk final : public IShell {
 public:
-    TShellGtk(std::string executablePath, std::string programPath,
-              std::vector<std::string> arguments)
-        : FExecutablePath(std::move(executablePath)), FProgramPath(std::move(programPath)),
-          FArguments(std::move(arguments)) {}
+    // restartCommand: this program and the arguments it was started with.
+    TShellGtk(std::string executablePath, std::vector<std::string> restartCommand)
+        : FExecutablePath(std::move(executablePath)), FRestartCommand(std::move(restartCommand)) {}
     void Open(const std::string& file, const std::string& parameters, ShowCommand show) override;
     std::string SpecialFolderPath(SpecialFolder folder) override;
 
 private:
-    std::string FExecutablePath;         // the package's executable path, as the core knows it
-    std::string FProgramPath;            // this program
-    std::vector<std::string> FArguments; // what it was started with
+    std::string FExecutablePath; // the package's executable path, as the core knows it
+    std::vector<std::string> FRestartCommand;
 };
 
 // Opens an address or a file URI with the desktop's default handler; false when none took it.

@@ -18,18 +18,18 @@ namespace malvesta {
 
 namespace {
 
-class UniqueFd {
+class TUniqueFd {
 public:
-    explicit UniqueFd(int fd = -1) noexcept : FFd(fd) {}
-    UniqueFd(UniqueFd&& other) noexcept : FFd(std::exchange(other.FFd, -1)) {}
-    UniqueFd& operator=(UniqueFd&& other) noexcept {
+    explicit TUniqueFd(int fd = -1) noexcept : FFd(fd) {}
+    TUniqueFd(TUniqueFd&& other) noexcept : FFd(std::exchange(other.FFd, -1)) {}
+    TUniqueFd& operator=(TUniqueFd&& other) noexcept {
         if (this != &other)
             reset(std::exchange(other.FFd, -1));
         return *this;
     }
-    UniqueFd(const UniqueFd&) = delete;
-    UniqueFd& operator=(const UniqueFd&) = delete;
-    ~UniqueFd() { reset(); }
+    TUniqueFd(const TUniqueFd&) = delete;
+    TUniqueFd& operator=(const TUniqueFd&) = delete;
+    ~TUniqueFd() { reset(); }
 
     int get() const noexcept { return FFd; }
     explicit operator bool() const noexcept { return FFd >= 0; }
@@ -217,7 +217,7 @@ public:
     std::string ReadFile(const std::string& path) const override {
         // Opening never waits: a FIFO without a writer or a device that would block is refused
         // below, once it is open.
-        UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+        TUniqueFd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
         if (!fd)
             ThrowOpenError(path, errno);
         struct stat st {};
@@ -268,7 +268,7 @@ public:
             return false;
         // Everything below works by name in the folder, so a name that can be written directly
         // can be saved however long the folder's path is.
-        UniqueFd folder(::open(folderPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        TUniqueFd folder(::open(folderPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
         if (!folder)
             return false;
         struct stat old {};
@@ -283,7 +283,7 @@ public:
             return false;
         RemoveLeftovers(folder.get());
 
-        UniqueFd fd;
+        TUniqueFd fd;
         std::string tempName;
         std::random_device seed;
         std::mt19937_64 random((std::uint64_t{seed()} << 32) ^ seed());
@@ -299,9 +299,13 @@ public:
         TempFile temp(folder.get(), tempName);
         if (exists) {
             // The new contents keep the old file's owner where that may be given (a save by
-            // root over a user's file) and its permissions.
-            if (old.st_uid != ::geteuid() || old.st_gid != ::getegid())
-                (void)::fchown(fd.get(), old.st_uid, old.st_gid);
+            // root over a user's file) and its permissions. An owner that may not be given is no
+            // failure; the result is kept in a variable, as a (void) cast does not quiet glibc's
+            // fortified declaration.
+            if (old.st_uid != ::geteuid() || old.st_gid != ::getegid()) {
+                const int given = ::fchown(fd.get(), old.st_uid, old.st_gid);
+                (void)given;
+            }
             if (::fchmod(fd.get(), old.st_mode & 07777) != 0)
                 return false;
         }

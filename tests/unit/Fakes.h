@@ -493,12 +493,13 @@ struct FakeEnvironment {
     std::string downloadUrl = "http://download.example/flashplayer/";
     bool trustFolderSupported = true;
     std::string browserProgram = "iexplore.exe";
+    bool loneMovie = false;
 
     TPlatform Platform() {
         return TPlatform{window,         screen,    flash,       files,
                          shell,          dialogs,   codePage,    resources,
                          executablePath, pathStyle, downloadUrl, trustFolderSupported,
-                         browserProgram};
+                         browserProgram, loneMovie};
     }
 
     // Lays out the package beside the executable: C:\Quizzes\Quiz1\standalone.xml and

@@ -317,5 +317,34 @@ TEST_F(MainFormTest, PlaceCenteredCentresTheOuterRectangleOnThePrimaryScreen) {
     }
 }
 
+TEST_F(MainFormTest, AMovieOnItsOwnPlaysWithEverySettingAtItsDefault) {
+    // C:\Movies\Intro.swf with no settings file beside it, and one in a folder of its own name
+    // that the movie must not take for its settings.
+    env.executablePath = "C:\\Movies\\Intro.swf";
+    env.loneMovie = true;
+    env.files.AddFile("C:\\Movies\\Intro.swf", "FWS");
+    env.files.AddFile("C:\\Movies\\Intro\\standalone.xml", ExampleSettings());
+    Create();
+    EXPECT_TRUE(env.errors.shown.empty());
+    EXPECT_EQ(env.window.caption, "Malvesta");
+    EXPECT_TRUE(env.log.Has("Window.SetClientSize(0x0)"));
+    EXPECT_EQ(env.window.color, 0);
+    EXPECT_FALSE(form->LocalWithNetworking());
+    EXPECT_TRUE(env.log.Starting("Files.WriteFileAtomic").empty());
+    EXPECT_EQ(env.flash.state->movie, u"C:\\Movies\\Intro.swf");
+    EXPECT_EQ(env.flash.state->plays, 1);
+    EXPECT_EQ(form->Paths().contentFolder, "C:\\Movies\\");
+    EXPECT_EQ(form->Paths().packageName, "Intro");
+}
+
+TEST_F(MainFormTest, AMissingMovieOnItsOwnPlaysNothing) {
+    env.executablePath = "C:\\Movies\\Intro.swf";
+    env.loneMovie = true;
+    env.files.AddFolder("C:\\Movies");
+    Create();
+    EXPECT_TRUE(env.errors.shown.empty());
+    EXPECT_EQ(env.flash.state->plays, 0);
+}
+
 } // namespace
 } // namespace malvesta::fake

@@ -34,6 +34,16 @@ TEST(PlayerArguments, OnePackageOrHelp) {
         EXPECT_EQ(parsed.kind, Kind::Error) << e.error;
         EXPECT_EQ(parsed.error, e.error);
     }
+    // The engine folder's option wants a folder, and a package besides.
+    for (const auto& args : std::vector<std::vector<std::string>>{{"-x"},
+                                                                  {"a.exe", "--engine-dir"},
+                                                                  {"--engine-dir=", "a.exe"},
+                                                                  {"--engine-dir", "", "a.exe"},
+                                                                  {"--engine-dir", "/e"}}) {
+        auto parsed = ParsePlayerArguments(args);
+        EXPECT_EQ(parsed.kind, Kind::Error) << (args.empty() ? "(none)" : args[0]);
+        EXPECT_FALSE(parsed.error.empty());
+    }
 }
 
 TEST(PlayerArguments, OptionsBeforeOrAfterThePackage) {
@@ -53,6 +63,70 @@ TEST(PlayerArguments, OptionsBeforeOrAfterThePackage) {
     EXPECT_EQ(parsed.kind, Kind::Run);
     EXPECT_EQ(parsed.package, "-v");
     EXPECT_EQ(ParsePlayerArguments({"-"}).package, "-");
+}
+
+TEST(PlayerArguments, EngineFolderOption) {
+    for (const auto& args :
+         std::vector<std::vector<std::string>>{{"--engine-dir", "/opt/e", "Q.exe"},
+                                               {"Q.exe", "--engine-dir", "/opt/e"},
+                                               {"--engine-dir=/opt/e", "Q.exe"}}) {
+        auto parsed = ParsePlayerArguments(args);
+        EXPECT_EQ(parsed.kind, PlayerArguments::Kind::Run) << args[0];
+        EXPECT_EQ(parsed.engineDir, "/opt/e") << args[0];
+        EXPECT_EQ(parsed.package, "Q.exe") << args[0];
+    }
+    EXPECT_EQ(ParsePlayerArguments({"Q.exe"}).engineDir, "");
+    // After "--" a name that looks like an option is the package.
+    auto dashed = ParsePlayerArguments({"--", "-odd.exe"});
+    EXPECT_EQ(dashed.kind, PlayerArguments::Kind::Run);
+    EXPECT_EQ(dashed.package, "-odd.exe");
+}
+
+TEST(PlayerArguments, AFileOfAContentFolderStandsForItsPackage) {
+    fake::CallLog log;
+    fake::FakeFileSystem files(log);
+    files.AddFile("/pub/Quiz1/standalone.xml", "<a/>");
+    files.AddFile("/pub/Quiz1/Quiz1.swf", "CWS");
+    files.AddFile("/pub/Quiz1/extra.swf", "CWS");
+    files.AddFile("/pub/Quiz1/notes.txt", "");
+    files.AddFile("/pub/Loose/Loose.swf", "FWS"); // no settings: not a package
+    files.AddFile("/pub/Shout/SHOUT.SWF", "FWS");
+    files.AddFile("/pub/Half/standalone.xml", "<a/>"); // settings without their movie
+    files.AddFile("/top.swf", "FWS");
+
+    struct Case {
+        const char* argument;
+        const char* executablePath;
+        bool loneMovie;
+    } cases[] = {
+        {"/pub/Quiz1/Quiz1.swf", "/pub/Quiz1.exe", false},
+        {"Quiz1/standalone.xml", "/pub/Quiz1.exe", false},
+        {"./Quiz1/../Quiz1/Quiz1.swf", "/pub/Quiz1.exe", false},
+        {"/pub/Half/standalone.xml", "/pub/Half.exe", false}, // reported as lacking its movie
+        {"/pub/Quiz1", "/pub/Quiz1.exe", false},
+        {"/pub/Quiz1.exe", "/pub/Quiz1.exe", false},
+        {"/pub/Quiz1/extra.swf", "/pub/Quiz1/extra.swf", true},
+        {"Loose/Loose.swf", "/pub/Loose/Loose.swf", true},
+        {"/pub/Shout/SHOUT.SWF", "/pub/Shout/SHOUT.SWF", true},
+        {"/top.swf", "/top.swf", true},
+        {"/pub/Quiz1/notes.txt", "/pub/Quiz1/notes.txt", false},
+        {"/pub/Gone.swf", "/pub/Gone.swf", false}, // no such file: an executable's name
+    };
+    for (const auto& c : cases) {
+        auto resolved = ResolvePackageArgument(c.argument, "/pub", files);
+        EXPECT_EQ(resolved.executablePath, c.executablePath) << c.argument;
+        EXPECT_EQ(resolved.loneMovie, c.loneMovie) << c.argument;
+    }
+
+    // A movie on its own: its folder is the content folder, and only the movie must exist.
+    auto lone = LoneMoviePaths("/pub/Loose/Loose.swf", PathStyle::Posix);
+    EXPECT_EQ(lone.contentFolder, "/pub/Loose/");
+    EXPECT_EQ(lone.movieFile, "/pub/Loose/Loose.swf");
+    EXPECT_EQ(lone.packageName, "Loose");
+    EXPECT_EQ(lone.settingsFile, "");
+    EXPECT_EQ(MissingPackageParts(lone, files), "");
+    EXPECT_EQ(MissingPackageParts(LoneMoviePaths("/pub/Gone.swf", PathStyle::Posix), files),
+              "the movie /pub/Gone.swf does not exist\n");
 }
 
 TEST(PlayerArguments, ExecutablePathIsAbsoluteAndAFolderStandsForItsExecutable) {

@@ -1,0 +1,25 @@
+# cmake -DPLAYER=... -DPLAYER32=... -DTEXT=... -DVERSION=... -DOUTPUT=... -P make-windows-bundle.cmake
+# Zips the Windows player (and the 32-bit one when it exists and is another file) with the
+# publishing text, in Windows line endings.
+get_filename_component(output_dir ${OUTPUT} DIRECTORY)
+set(stage ${output_dir}/windows-bundle)
+file(REMOVE_RECURSE ${stage})
+file(MAKE_DIRECTORY ${stage})
+file(COPY_FILE ${PLAYER} ${stage}/malvesta.exe)
+set(files malvesta.exe)
+if(PLAYER32 AND EXISTS ${PLAYER32} AND NOT PLAYER32 STREQUAL PLAYER)
+    file(COPY_FILE ${PLAYER32} ${stage}/malvesta32.exe)
+    list(APPEND files malvesta32.exe)
+endif()
+set(PROJECT_VERSION ${VERSION})
+file(READ ${TEXT} text)
+string(CONFIGURE "${text}" text @ONLY)
+string(REPLACE "\n" "\r\n" text "${text}")
+file(WRITE "${stage}/How to make a quiz package.txt" "${text}")
+list(APPEND files "How to make a quiz package.txt")
+file(REMOVE ${OUTPUT})
+execute_process(COMMAND ${CMAKE_COMMAND} -E tar cf ${OUTPUT} --format=zip -- ${files}
+    WORKING_DIRECTORY ${stage} RESULT_VARIABLE status)
+if(NOT status EQUAL 0)
+    message(FATAL_ERROR "could not write ${OUTPUT}")
+endif()

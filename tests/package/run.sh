@@ -1,0 +1,203 @@
+#!/usr/bin/env bash
+# The Debian package and the Windows bundle as users get them: the .deb is linted and unpacked
+# into a scratch root (dpkg-deb -x), its desktop entry and AppStream metadata are validated,
+# and the unpacked player plays quizzes under Xvfb (display :81, or $E2E_DISPLAY), with and
+# without its engine. Usage: tests/package/run.sh LINUX_PACKAGE_BUILD WINDOWS_BUILD
+set -u
+here=$(cd "$(dirname "$0")" && pwd)
+build=$(cd "${1:?usage: run.sh LINUX_PACKAGE_BUILD WINDOWS_BUILD}" && pwd)
+windows=$(cd "${2:?usage: run.sh LINUX_PACKAGE_BUILD WINDOWS_BUILD}" && pwd)
+source "$here/../support/checks.sh"
+work=$(mktemp -d /tmp/malvesta-package.XXXXXX)
+xvfb_pid=
+player_pids=()
+cleanup() {
+    for p in "${player_pids[@]}"; do kill "$p" 2>/dev/null; done
+    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+    if [ "$CHECKS_FAILED" -eq 0 ]; then rm -rf "$work"; else echo "traces kept in $work"; fi
+}
+trap cleanup EXIT
+
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
+deb=$build/package/malvesta_${version}_amd64.deb
+app=org.malvesta.Malvesta
+
+echo "== the Debian package"
+check_that "it is named malvesta_${version}_amd64.deb" [ -f "$deb" ]
+lintian --fail-on error "$deb" >"$work/lintian.txt" 2>&1
+check_that "lintian finds no error" [ $? -eq 0 ]
+grep -v 'root privileges' "$work/lintian.txt" | sed 's/^/     /'
+depends=$(dpkg-deb -f "$deb" Depends 2>/dev/null)
+check_re "dpkg-shlibdeps named the libraries" 'libwebkit2gtk-4\.1-0.*' "$depends"
+root=$work/root
+dpkg-deb -x "$deb" "$root"
+share=$root/usr/share
+check_that "the programs are in /usr/bin" [ -x "$root/usr/bin/malvesta" ] && [ -x "$root/usr/bin/malvesta-tool" ]
+check_that "the engine is in /usr/share/malvesta/engine" \
+    [ -f "$share/malvesta/engine/player.js" ] && [ -f "$share/malvesta/engine/ruffle/ruffle.js" ]
+check "the Windows player is the Windows build's" same "$(cmp -s "$windows/app/malvesta.exe" \
+    "$share/malvesta/windows/malvesta.exe" && echo same)"
+check_that "the man pages are gzipped" gzip -t "$share/man/man1/malvesta.1.gz" "$share/man/man1/malvesta-tool.1.gz"
+check_that "the copyright file gives Ruffle's MIT and Apache licences" \
+    grep -q '^License: MIT or Apache-2.0' "$share/doc/malvesta/copyright"
+icons=$(for f in "$share"/icons/hicolor/*/apps/$app.png; do
+    d=$(basename "$(dirname "$(dirname "$f")")")
+    [ "$(identify -format '%wx%h' "$f" 2>/dev/null)" = "$d" ] && echo "$d"
+done | sort -n | tr '\n' ' ')
+check "the icons are PNGs of their folder's size" "16x16 24x24 32x32 48x48 64x64 128x128 256x256 " "$icons"
+
+echo "== desktop entry and AppStream metadata"
+check_that "desktop-file-validate passes" desktop-file-validate "$share/applications/$app.desktop"
+check_that "appstreamcli validate passes" \
+    appstreamcli validate --no-net "$share/metainfo/$app.metainfo.xml" >"$work/appstream.txt" 2>&1
+# A user's Wine association (as winemenubuilder writes it) stays the default for executables;
+# movies open with Malvesta, which is offered for both.
+mkdir -p "$work/home/.local/share/applications"
+cat >"$work/home/.local/share/applications/wine-extension-exe.desktop" <<DESKTOP
+[Desktop Entry]
+Type=Application
+Name=Wine Windows Program Loader
+Exec=wine start /unix %f
+MimeType=application/x-ms-dos-executable;
+NoDisplay=true
+DESKTOP
+cat >"$work/home/.local/share/applications/files.desktop" <<DESKTOP
+[Desktop Entry]
+Type=Application
+Name=Files
+Exec=true %U
+MimeType=inode/directory;
+NoDisplay=true
+DESKTOP
+# What desktop-file-utils' trigger does on installing; GIO takes an application only when its
+# program is on the PATH.
+update-desktop-database "$share/applications"
+update-desktop-database "$work/home/.local/share/applications"
+mime() { HOME=$work/home XDG_DATA_HOME=$work/home/.local/share XDG_CONFIG_HOME=$work/home/.config \
+    XDG_DATA_DIRS=$share:/usr/share PATH=$root/usr/bin:$PATH gio mime "$1" 2>/dev/null; }
+exe_mime=$(mime application/x-ms-dos-executable)
+check_re "Wine stays the default for executables" "Default application.*: wine-extension-exe.desktop" \
+    "$(head -1 <<<"$exe_mime")"
+check_re "Malvesta is offered for them" "Registered applications:.*$app.desktop" \
+    "$(tr '\n\t' '  ' <<<"$exe_mime" | sed 's/.*Registered/Registered/; s/Recommended.*//')"
+folder_mime=$(mime inode/directory)
+check_re "the file manager stays the default for folders" "Default application.*: files.desktop" \
+    "$(head -1 <<<"$folder_mime")"
+check_re "Malvesta is offered for them" "Registered applications:.*$app.desktop" \
+    "$(tr '\n\t' '  ' <<<"$folder_mime" | sed 's/.*Registered/Registered/; s/Recommended.*//')"
+check_re "Malvesta opens movies" "Default application.*: $app.desktop" \
+    "$(mime application/x-shockwave-flash | head -1)"
+
+echo "== the Windows bundle"
+zip=$windows/malvesta-${version}-windows.zip
+check "it holds the player and the publishing text" \
+    "How to make a quiz package.txt malvesta.exe" \
+    "$(unzip -Z1 "$zip" 2>/dev/null | grep -v malvesta32.exe | sort | tr '\n' ' ' | sed 's/ $//')"
+check_that "the text tells how to lay out a package" \
+    bash -c "unzip -p '$zip' 'How to make a quiz package.txt' | grep -q 'Quiz1\\\\standalone.xml'"
+
+echo "== cmake --install into another prefix"
+cmake --install "$build" --prefix "$work/prefix" >"$work/install.txt" 2>&1
+check_that "installs the player, its engine and the Windows player" \
+    [ -x "$work/prefix/bin/malvesta" ] && [ -f "$work/prefix/share/malvesta/engine/ruffle/ruffle.js" ] &&
+    [ -f "$work/prefix/share/malvesta/windows/malvesta.exe" ]
+
+# --- playing from the unpacked package ----------------------------------------------------
+export DISPLAY=${E2E_DISPLAY:-:81}
+Xvfb "$DISPLAY" -noreset -screen 0 1280x1024x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+xvfb_pid=$!
+for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+export HOME=$work/home XDG_CONFIG_HOME=$work/config XDG_DATA_HOME=$work/data
+export XDG_CACHE_HOME=$work/cache GSETTINGS_BACKEND=memory NO_AT_BRIDGE=1 LANG=C.UTF-8
+mkdir -p "$HOME/Desktop" "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_CACHE_HOME"
+
+pub=$work/pub
+mkdir -p "$pub" "$work/loose"
+cp -r "$build/samples/Quiz1" "$build/samples/Quiz1.exe" "$pub/"
+python3 "$here/../linux/avm1.py" "$work/loose/Intro.swf" close
+cp "$pub/Quiz1/Quiz1.swf" "$work/loose/Sample.swf" # zlib-compressed, an 800x600 stage
+
+start() { # start LOG PLAYER ARGS...: sets pid
+    local log=$1
+    shift
+    "$@" >"$work/$log.out" 2>"$work/$log.err" &
+    pid=$!
+    player_pids+=("$pid")
+}
+find_window() { # find_window PID TITLE SECONDS: prints the window id
+    local deadline=$((SECONDS + $3)) w
+    while [ $SECONDS -lt $deadline ]; do
+        w=$(xdotool search --all --onlyvisible --pid "$1" --name "^$2\$" 2>/dev/null | head -1)
+        [ -n "$w" ] && echo "$w" && return 0
+        kill -0 "$1" 2>/dev/null || return 1
+        sleep 0.1
+    done
+    return 1
+}
+wait_exit() { # wait_exit PID SECONDS
+    local deadline=$((SECONDS + $2))
+    while [ $SECONDS -lt $deadline ]; do
+        kill -0 "$1" 2>/dev/null || return 0
+        sleep 0.1
+    done
+    return 1
+}
+pixel() { # pixel WINDOW X Y: the colour as rrggbb
+    xwd -id "$1" -silent 2>/dev/null | convert xwd:- -crop "1x1+$2+$3" -depth 8 txt:- 2>/dev/null |
+        sed -n 's/.*#\([0-9A-Fa-f]\{6\}\).*/\1/p' | tr 'A-F' 'a-f' | head -1
+}
+drawn() { # drawn WINDOW X Y RRGGBB SECONDS
+    local deadline=$((SECONDS + $5))
+    until [ "$(pixel "$1" "$2" "$3")" = "$4" ]; do
+        [ $SECONDS -ge $deadline ] && return 1
+        sleep 0.2
+    done
+}
+stop() { kill "$1" 2>/dev/null; wait_exit "$1" 10; }
+player=$root/usr/bin/malvesta
+engine=$share/malvesta/engine
+
+echo "== the unpacked player plays the sample quiz"
+start sample "$player" "$pub/Quiz1.exe"
+win=$(find_window "$pid" "Malvesta sample quiz" 30)
+check_that "the window has the configured caption" [ -n "$win" ]
+check_that "the movie draws its answer buttons" drawn "$win" 100 250 f0f0f0 30
+xdotool mousemove --window "$win" 600 520 click 1 # Quit: action 3
+check_that "its Quit closes the player" wait_exit "$pid" 15
+wait "$pid"
+check "with exit status 0" 0 $?
+
+echo "== a movie and a content folder name their package"
+start movie "$player" "$pub/Quiz1/Quiz1.swf"
+check_that "the package's movie plays the package" \
+    test -n "$(find_window "$pid" "Malvesta sample quiz" 30)"
+stop "$pid"
+start folder "$work/prefix/bin/malvesta" "$pub/Quiz1"
+check_that "its content folder too (installed under another prefix)" \
+    test -n "$(find_window "$pid" "Malvesta sample quiz" 30)"
+stop "$pid"
+start lone "$player" "$work/loose/Intro.swf"
+check_that "a movie on its own plays (its close command ends the player)" wait_exit "$pid" 30
+wait "$pid"
+check "with exit status 0" 0 $?
+start sized "$player" "$work/loose/Sample.swf"
+win=$(find_window "$pid" "Malvesta" 30)
+size=$([ -n "$win" ] && xwininfo -id "$win" | awk '/Width:/ {w=$2} /Height:/ {h=$2} END {print w "x" h}')
+check "it has the default caption and the movie's stage size" 800x600 "$size"
+check_that "and plays the movie" drawn "$win" 100 250 f0f0f0 30
+stop "$pid"
+
+echo "== without its engine"
+mv "$engine" "$engine.away"
+start bare "$player" "$pub/Quiz1.exe"
+win=$(find_window "$pid" "Malvesta" 30)
+check_that "the window shows the install panel" [ -n "$win" ] && drawn "$win" 3 3 f0f0f0 10
+check_that "stderr names the folder it looked in" grep -qF "missing from $engine" "$work/bare.err"
+stop "$pid"
+start away "$player" --engine-dir "$engine.away" "$pub/Quiz1.exe"
+check_that "--engine-dir takes the engine from elsewhere" \
+    test -n "$(find_window "$pid" "Malvesta sample quiz" 30)"
+stop "$pid"
+mv "$engine.away" "$engine"
+
+checks_summary
