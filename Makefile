@@ -7,9 +7,13 @@ export CTEST_PARALLEL_LEVEL := $(JOBS)
 
 all: build
 
+# The Windows player is built twice, and both are tested: windows32 (32-bit, the exe a publisher
+# ships, packaged as malvesta32.exe; see cmake/Install.cmake) and windows (64-bit).
+WINDOWS_PRESETS := windows32 windows
+
 build:
 	cmake --preset linux-debug >/dev/null && cmake --build --preset linux-debug -j$(JOBS)
-	cmake --preset windows >/dev/null && cmake --build --preset windows -j$(JOBS)
+	for p in $(WINDOWS_PRESETS); do cmake --preset $$p >/dev/null && cmake --build --preset $$p -j$(JOBS) || exit 1; done
 
 # The main job: play the sample quiz in the Linux player (Ruffle in a GTK window).
 demo:
@@ -19,17 +23,13 @@ demo:
 # The Windows player on the same sample package under Wine (needs an X display). Without Flash
 # Player's ActiveX control in the Wine prefix, the window shows its install panel.
 demo-wine:
-	cmake --preset windows >/dev/null && cmake --build --preset windows -j$(JOBS) --target sample-package
-	tools/wine-run.sh build/windows/samples/Quiz1.exe
+	cmake --preset windows32 >/dev/null && cmake --build --preset windows32 -j$(JOBS) --target sample-package
+	tools/wine-run.sh build/windows32/samples/Quiz1.exe
 
 # Inspect the sample package as the player would read it.
 inspect-demo:
 	cmake --preset linux-release >/dev/null && cmake --build --preset linux-release -j$(JOBS) --target malvesta-tool sample-package
 	build/linux-release/tools/malvesta-tool inspect build/linux-release/samples/Quiz1.exe
-
-# The Windows build trees the package and the bundle take: `windows`, and a 32-bit one when the
-# presets have it (its player goes in as malvesta32.exe; see cmake/Install.cmake).
-WINDOWS_PRESETS := windows $(filter windows32,$(shell cmake --list-presets 2>/dev/null | sed -n 's/^ *"\([^"]*\)".*/\1/p'))
 
 # The Debian package build/linux-package/package/malvesta_<version>_amd64.deb: the Linux player
 # (release build) with the Windows players built first.
@@ -60,11 +60,13 @@ check-asan:
 	ctest --preset linux-asan
 
 check-windows:
-	cmake --preset windows >/dev/null && cmake --build --preset windows -j$(JOBS)
-	ctest --preset windows
+	for p in $(WINDOWS_PRESETS); do \
+	    cmake --preset $$p >/dev/null && cmake --build --preset $$p -j$(JOBS) && ctest --preset $$p || exit 1; \
+	done
 
+# The scenarios of each build, each against the stand-in built for its bitness.
 check-wine-e2e: check-windows
-	tests/e2e/run.sh build/windows
+	for p in $(WINDOWS_PRESETS); do tests/e2e/run.sh build/$$p || exit 1; done
 
 check-linux-e2e: check-native
 	tests/linux/run.sh build/linux-debug

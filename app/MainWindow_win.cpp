@@ -4,7 +4,10 @@
 #include "platform/ErrorReport.h"
 #include "platform/win32/AnsiText_win.h"
 #include "platform/win32/Errors_win.h"
+#include "platform/win32/SystemLibrary_win.h"
 #include "resources/MainFormLayout.h"
+
+#include <commctrl.h>
 
 namespace malvesta::win {
 
@@ -27,37 +30,26 @@ COLORREF ResolvedColor(TColor color) {
     return static_cast<COLORREF>(color);
 }
 
-// The bits of a resource; null when it is missing.
-const BYTE* ResourceBits(HINSTANCE instance, const wchar_t* name, const wchar_t* type,
-                         DWORD* size) {
-    HRSRC resource = ::FindResourceW(instance, name, type);
-    HGLOBAL loaded = resource ? ::LoadResource(instance, resource) : nullptr;
-    if (!loaded)
-        return nullptr;
-    *size = ::SizeofResource(instance, resource);
-    return static_cast<const BYTE*>(::LockResource(loaded));
+// The form's icon at the size that two system metrics give; owned by the window.
+HICON FormIcon(HINSTANCE instance, int widthMetric, int heightMetric) {
+    return static_cast<HICON>(::LoadImageW(instance, MAKEINTRESOURCEW(kIconId), IMAGE_ICON,
+                                           ::GetSystemMetrics(widthMetric),
+                                           ::GetSystemMetrics(heightMetric), LR_DEFAULTCOLOR));
 }
 
-// The image of a group icon resource that suits the size given by two system metrics, chosen
-// as LoadImage chooses it. Made from the resource's bits because LoadImage also looks up the
-// module's file name, which waits for the loader while the parts thread loads the common
-// controls.
-HICON IconFromResource(HINSTANCE instance, int id, int widthMetric, int heightMetric) {
-    const int width = ::GetSystemMetrics(widthMetric);
-    const int height = ::GetSystemMetrics(heightMetric);
-    DWORD size = 0;
-    const BYTE* group = ResourceBits(instance, MAKEINTRESOURCEW(id), RT_GROUP_ICON, &size);
-    if (!group)
-        return nullptr;
-    const int image = ::LookupIconIdFromDirectoryEx(const_cast<BYTE*>(group), TRUE, width, height,
-                                                    LR_DEFAULTCOLOR);
-    const BYTE* bits =
-        image ? ResourceBits(instance, MAKEINTRESOURCEW(image), RT_ICON, &size) : nullptr;
-    if (!bits)
-        return nullptr;
-    constexpr DWORD kIconFormat = 0x00030000; // the version CreateIconFromResourceEx expects
-    return ::CreateIconFromResourceEx(const_cast<BYTE*>(bits), size, TRUE, kIconFormat, width,
-                                      height, LR_DEFAULTCOLOR);
+// Version 6 of the common controls, as the manifest asks, draws the panel's buttons. It is
+// loaded only for the panel: a player with a movie shows none of its controls (the save dialog
+// brings them along itself).
+void LoadCommonControls() {
+    using InitCommonControlsExFn = BOOL(WINAPI*)(const INITCOMMONCONTROLSEX*);
+    HMODULE controls = AssemblyLibrary(L"comctl32.dll");
+    if (!controls)
+        return;
+    const auto init = reinterpret_cast<InitCommonControlsExFn>(
+        reinterpret_cast<void*>(::GetProcAddress(controls, "InitCommonControlsEx")));
+    const INITCOMMONCONTROLSEX classes{sizeof classes, ICC_STANDARD_CLASSES};
+    if (init)
+        init(&classes);
 }
 
 void RegisterClasses(HINSTANCE instance, WNDPROC formProc, WNDPROC panelProc, HCURSOR arrow,
@@ -95,18 +87,12 @@ RECT OuterForClient(HWND window, int width, int height) {
 
 } // namespace
 
-TMainWindow::TMainWindow(HINSTANCE instance, IErrorReporter& errors, TCloseGate& closeGate,
-                         bool installPanelExpected)
+TMainWindow::TMainWindow(HINSTANCE instance, IErrorReporter& errors, TCloseGate& closeGate)
     : FInstance(instance), FErrors(errors), FCloseGate(closeGate) {
-    // The parts thread starts first, so that the common controls load while the classes and the
-    // window are made. The arrow comes before it: a shared cursor is looked up by its module's
-    // file name, which would wait for the loader held by that thread.
-    const HCURSOR arrow = ::LoadCursorW(nullptr, IDC_ARROW);
-    if (installPanelExpected)
-        FPanelParts.Start();
-    FIcon.reset(IconFromResource(instance, kIconId, SM_CXICON, SM_CYICON));
-    FSmallIcon.reset(IconFromResource(instance, kIconId, SM_CXSMICON, SM_CYSMICON));
-    RegisterClasses(instance, &WindowProc, &PanelProc, arrow, FIcon.get(), FSmallIcon.get());
+    FIcon.reset(FormIcon(instance, SM_CXICON, SM_CYICON));
+    FSmallIcon.reset(FormIcon(instance, SM_CXSMICON, SM_CYSMICON));
+    RegisterClasses(instance, &WindowProc, &PanelProc, ::LoadCursorW(nullptr, IDC_ARROW),
+                    FIcon.get(), FSmallIcon.get());
     SetColor(kButtonFace);
     RECT outer{0, 0, layout::kClientWidth, layout::kClientHeight};
     ::AdjustWindowRectEx(&outer, kSizeableStyle, FALSE, kExStyle);
@@ -135,9 +121,11 @@ void TMainWindow::RealizeInstallPanel() {
 
 void TMainWindow::CreateInstallPanel() {
     using namespace layout;
-    TInstallPanelParts parts = FPanelParts.Take();
-    FFont = std::move(parts.font);
+    LoadCommonControls();
     // The form's font; only the panel's label and buttons show text in it.
+    FFont.reset(::CreateFontW(kFontHeight, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
+                              OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+                              DEFAULT_PITCH | FF_DONTCARE, AnsiToWide(kFontFace).c_str()));
     ::SendMessageW(FWindow.get(), WM_SETFONT, reinterpret_cast<WPARAM>(FFont.get()), FALSE);
     HWND panel = ::CreateWindowExW(WS_EX_CONTROLPARENT, kPanelClass, L"",
                                    WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, kInstallPanel.left,
@@ -149,9 +137,14 @@ void TMainWindow::CreateInstallPanel() {
     const WPARAM font = reinterpret_cast<WPARAM>(FFont.get());
 
     // The label sizes itself to its caption in the window's font; the panel draws it.
-    FLabelCaption = std::move(parts.labelCaption);
-    FLabelBounds = {kLabel1.left, kLabel1.top, kLabel1.left + parts.labelExtent.cx,
-                    kLabel1.top + parts.labelExtent.cy};
+    FLabelCaption = AnsiToWide(kLabel1Caption);
+    SIZE extent{0, 0};
+    if (const TUniqueScreenDC dc{::GetDC(nullptr)}) {
+        const TObjectSelection selected(dc.get(), LabelFont());
+        ::GetTextExtentPoint32W(dc.get(), FLabelCaption.c_str(),
+                                static_cast<int>(FLabelCaption.size()), &extent);
+    }
+    FLabelBounds = {kLabel1.left, kLabel1.top, kLabel1.left + extent.cx, kLabel1.top + extent.cy};
     // Created in tab order.
     FInstallButton = ::CreateWindowExW(
         0, L"BUTTON", AnsiToWide(kInstallCaption).c_str(),
@@ -372,12 +365,15 @@ LRESULT CALLBACK TMainWindow::PanelProc(HWND window, UINT message, WPARAM wParam
     }
 }
 
+HGDIOBJ TMainWindow::LabelFont() const {
+    return FFont ? FFont.get() : ::GetStockObject(SYSTEM_FONT);
+}
+
 // The label is a graphic control, drawn by the panel that holds it: it needs no window of its own.
 void TMainWindow::PaintLabel(HDC dc) const {
     if (!::RectVisible(dc, &FLabelBounds)) // empty until the panel is made
         return;
-    const HGDIOBJ font = FFont ? FFont.get() : ::GetStockObject(SYSTEM_FONT);
-    const TObjectSelection selected(dc, font);
+    const TObjectSelection selected(dc, LabelFont());
     ::SetBkMode(dc, TRANSPARENT);
     ::SetTextColor(dc, ::GetSysColor(COLOR_BTNTEXT));
     RECT bounds = FLabelBounds;

@@ -2,7 +2,6 @@
 // TMainForm's window realised with Win32: the top-level window with its install panel (label and
 // two buttons), its colour and font, key preview and the message loop.
 
-#include "app/InstallPanelParts_win.h"
 #include "app/UMain.h"
 #include "platform/Window.h"
 #include "platform/win32/CloseGate_win.h"
@@ -26,11 +25,8 @@ inline constexpr int kRestartButtonId = 102;
 class TMainWindow final : public IMainWindow {
 public:
     // Creates the hidden main window. Throws EOleError (kind EOSError) when it cannot be made.
-    // A close request (WM_CLOSE, however it comes) waits while `closeGate` holds. When the
-    // install panel is expected to stay (no player control to replace it), its parts are made
-    // on a second thread meanwhile.
-    TMainWindow(HINSTANCE instance, IErrorReporter& errors, TCloseGate& closeGate,
-                bool installPanelExpected = false);
+    // A close request (WM_CLOSE, however it comes) waits while `closeGate` holds.
+    TMainWindow(HINSTANCE instance, IErrorReporter& errors, TCloseGate& closeGate);
     ~TMainWindow() override;
     TMainWindow(const TMainWindow&) = delete;
     TMainWindow& operator=(const TMainWindow&) = delete;
@@ -80,6 +76,8 @@ private:
     LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
     void CreateInstallPanel();
     void PaintLabel(HDC dc) const;
+    // The form's font, or the system's when it could not be made.
+    HGDIOBJ LabelFont() const;
     // Filters one queued message before it is dispatched; true when it was consumed.
     bool PreTranslate(MSG& message);
     template <class Handler> void Guarded(Handler&& handler) noexcept;
@@ -95,7 +93,6 @@ private:
     TUniqueIcon FIcon; // the form's, in its class
     TUniqueIcon FSmallIcon;
     TUniqueWindow FWindow;
-    TInstallPanelPartsAhead FPanelParts;
     TUniqueFont FFont;
     TUniqueBrush FBrush;
     TUniqueWindow FPanel;

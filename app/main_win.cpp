@@ -53,12 +53,25 @@ private:
     TMainWindow& FWindow;
 };
 
+// Start-up, in this order, on the one thread. Three choices in it keep the start short under
+// Wine, each measured by alternating starts of the player with and without it (200 rounds,
+// median ratio, bench/startup_wine.sh's way of timing), and each relies on the order:
+// 1. OLE for this thread; the hidden main window with its classes and icons.
+// 2. FormCreate. The control's class is looked for in the registry before COM is asked for the
+//    control (IsShockwaveFlashRegistered): without a registration COM would also ask the
+//    system's service for a local server. Without the look-up the install panel took 1.033 x.
+// 3. The install panel is made only now, when FormCreate has not freed it, so that the common
+//    controls and the form's font are loaded on the install-panel path only: loading the
+//    common controls at the start made the movie path take 1.080 x.
+// 4. Placed, shown, the control activated in place, painted; then the message loop.
+// shell32 and comdlg32 wait for their first use (a movie command, the save dialog;
+// platform/win32/SystemLibrary_win.h): loaded at the start they made the install panel take
+// 1.094 x and the movie path 1.165 x.
 int RunPlayer(HINSTANCE instance, int showCommand) {
     // Holds the window's close while our dialogs and message boxes or the control's events run.
     TCloseGate closeGate;
     TErrorReporterWin errors(&closeGate);
-    // Without a registered player control the install panel stays.
-    TMainWindow window(instance, errors, closeGate, !IsShockwaveFlashRegistered());
+    TMainWindow window(instance, errors, closeGate);
     TReleaseQueue releases(window.Handle(), WM_MALVESTA_RELEASE);
     window.SetReleaseQueue(&releases);
     TScreenWin screen;

@@ -27,8 +27,13 @@ inline constexpr IID DIID_IShockwaveFlashEvents = {
 inline constexpr DISPID kDispMovie = 102;
 inline constexpr DISPID kDispBackgroundColor = 123;
 inline constexpr DISPID kDispMenu = 135;
-// The FSCommand event (command, args), on DIID_IShockwaveFlashEvents.
+// The events, on DIID_IShockwaveFlashEvents: FSCommand (command, args) is the one the player
+// handles; ready-state change (new state), progress (percent done) and FlashCall (request) it
+// leaves alone.
 inline constexpr DISPID kDispFSCommand = 150;
+inline constexpr DISPID kDispReadyStateChange = -609;
+inline constexpr DISPID kDispProgress = 1958;
+inline constexpr DISPID kDispFlashCall = 197;
 
 // The positions of the entries the player does not call, after IUnknown's (0-2) and IDispatch's
 // (3-6): X(n) for each, so that an implementation can define them from the same list.

@@ -72,6 +72,8 @@ public:
         FInPlaceObject.reset();
     }
     void SetInPlaceObject(TComPtr<IOleInPlaceObject> object) { FInPlaceObject = std::move(object); }
+    // A client-aligned control's position is the window's client area, whatever it asks for.
+    void SetAlignClient(bool on) noexcept { FAlignClient = on; }
     IOleInPlaceActiveObject* ActiveObject() const noexcept { return FActiveObject.get(); }
 
     // IUnknown
@@ -159,12 +161,15 @@ public:
             FInPlaceObject->UIDeactivate();
         return S_OK;
     }
+    // The control asks for another position: the container decides and tells it the rectangles
+    // it has granted.
     STDMETHODIMP OnPosRectChange(LPCRECT position) override {
         if (!position)
             return E_POINTER;
         if (FInPlaceObject) {
             const RECT clip = ClientRect(FWindow);
-            FInPlaceObject->SetObjectRects(position, &clip);
+            const RECT granted = FAlignClient ? clip : *position;
+            FInPlaceObject->SetObjectRects(&granted, &clip);
         }
         return S_OK;
     }
@@ -262,6 +267,7 @@ private:
 
     LONG FRefs = 1;
     HWND FWindow;
+    bool FAlignClient = false;
     TComPtr<IOleInPlaceActiveObject> FActiveObject;
     TComPtr<IOleInPlaceObject> FInPlaceObject;
 };
@@ -403,11 +409,22 @@ void TReleaseQueue::Flush() {
     pending.clear();
 }
 
-bool IsShockwaveFlashRegistered() {
-    const std::wstring subkey = std::wstring(L"CLSID\\") + kShockwaveFlashClsidText;
+namespace {
+bool ClassKeyExists(const std::wstring& subkey, REGSAM view) {
     TUniqueRegKey key;
-    return ::RegOpenKeyExW(HKEY_CLASSES_ROOT, subkey.c_str(), 0, KEY_QUERY_VALUE, key.put()) ==
-           ERROR_SUCCESS;
+    return ::RegOpenKeyExW(HKEY_CLASSES_ROOT, subkey.c_str(), 0, KEY_QUERY_VALUE | view,
+                           key.put()) == ERROR_SUCCESS;
+}
+} // namespace
+
+bool IsShockwaveFlashRegistered() {
+    // As COM looks: an in-process server only in this process's own registry view (a 32-bit
+    // process's classes are the 32-bit ones), a local server in either, since it runs in a
+    // process of its own.
+    const std::wstring clsid = std::wstring(L"CLSID\\") + kShockwaveFlashClsidText;
+    return ClassKeyExists(clsid + L"\\InprocServer32", 0) ||
+           ClassKeyExists(clsid + L"\\LocalServer32", KEY_WOW64_32KEY) ||
+           ClassKeyExists(clsid + L"\\LocalServer32", KEY_WOW64_64KEY);
 }
 
 TComPtr<IOleObject> TShockwaveFlash::CreateControlObject() {
@@ -482,6 +499,8 @@ void TShockwaveFlash::AttachToParent() {
 
 void TShockwaveFlash::AlignClient() {
     FAlignClient = true;
+    if (FConnection && FConnection->site)
+        FConnection->site->SetAlignClient(true);
     ParentResized();
 }
 

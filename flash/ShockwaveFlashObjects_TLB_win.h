@@ -18,8 +18,10 @@
 
 namespace malvesta::win {
 
-// Whether the control's class is registered at all (per machine or per user). Without it
-// creating the control can only fail, and asking COM would also ask for a local server.
+// Whether COM could find a server of the control's class for this process: an in-process one
+// registered for its bitness, or a local one. Without one creating the control can only fail,
+// and asking COM would also ask the system's service for a local server (4-8 ms under Wine,
+// against 0.1 ms for this look-up).
 bool IsShockwaveFlashRegistered();
 
 class TFlashConnection; // the control object and everything tied to it

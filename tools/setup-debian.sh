@@ -5,14 +5,20 @@ packages=(
     cmake ninja-build g++ clang clang-format pkg-config
     libgtest-dev libgmock-dev googletest libbenchmark-dev libpugixml-dev libssl-dev
     libclang-rt-14-dev
-    g++-mingw-w64-x86-64-posix
-    wine wine64 fonts-wine xvfb xdotool x11-utils x11-apps imagemagick
+    g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix
+    wine wine64 wine32:i386 fonts-wine xvfb xdotool x11-utils x11-apps imagemagick
     libgtk-3-dev libwebkit2gtk-4.1-dev haxe
     zlib1g-dev liblzma-dev libz-mingw-w64-dev
     lintian desktop-file-utils appstream unzip
 )
 # The machine image may bring its own Node.js with npm; Debian's is only a fallback.
 command -v npm >/dev/null || packages+=(nodejs npm)
+# Wine's 32-bit half (for the 32-bit player) comes from Debian's i386 architecture.
+if ! dpkg --print-foreign-architectures | grep -qx i386; then
+    sudo=""
+    [ "$(id -u)" -eq 0 ] || sudo=sudo
+    $sudo dpkg --add-architecture i386
+fi
 missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

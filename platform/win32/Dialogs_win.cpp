@@ -50,7 +50,7 @@ std::optional<std::string> TDialogsWin::ExecuteSave(const SaveDialogRequest& req
     ofn.nMaxFile = static_cast<DWORD>(file.size());
     ofn.lpstrInitialDir = initialDir.empty() ? nullptr : initialDir.c_str();
     ofn.lpstrDefExt = defaultExt.empty() ? nullptr : defaultExt.c_str();
-    ofn.Flags = OFN_EXPLORER | OFN_NOCHANGEDIR;
+    ofn.Flags = OFN_EXPLORER;
     if (request.overwritePrompt)
         ofn.Flags |= OFN_OVERWRITEPROMPT;
     if (request.hideReadOnly)

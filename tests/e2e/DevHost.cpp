@@ -1,7 +1,9 @@
-// A tiny container for trying out the stand-in control without the player: hosts the control
-// the way the player does (create, site, event sink, Menu/BackgroundColor/Movie by dispatch id,
-// SetVariable and Play through IShockwaveFlash, in-place activation on first show) and appends each
-// FSCommand it receives to DEVHOST_LOG. dev_host.exe MOVIEPATH
+// A tiny container for trying out the stand-in control without the player, and the start-up
+// benchmark's yardstick for the movie path: hosts the control the way the player does (create,
+// site, event sink, Menu/BackgroundColor/Movie by dispatch id, SetVariable and Play through
+// IShockwaveFlash, in-place activation on first show) in a centred window of the benchmark
+// package's client size (600 x 468, white) with the player's icon, and appends each FSCommand it
+// receives to DEVHOST_LOG. dev_host.exe MOVIEPATH
 
 #include "E2eText.h"
 #include "flash/ShockwaveFlashInterface_win.h"
@@ -131,11 +133,22 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR cmdline, int show) {
     wc.cbSize = sizeof wc;
     wc.lpfnWndProc = Proc;
     wc.hInstance = instance;
-    wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
+    wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
+    wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+    wc.hIcon = LoadIconW(instance, MAKEINTRESOURCEW(1));
+    wc.hIconSm = static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(1), IMAGE_ICON,
+                                               GetSystemMetrics(SM_CXSMICON),
+                                               GetSystemMetrics(SM_CYSMICON), 0));
     wc.lpszClassName = L"DevHost";
     RegisterClassExW(&wc);
-    gWindow = CreateWindowExW(0, L"DevHost", L"DevHost", WS_OVERLAPPEDWINDOW, 100, 100, 616, 507,
-                              nullptr, nullptr, instance, nullptr);
+    RECT outer = {0, 0, 600, 468};
+    AdjustWindowRectEx(&outer, WS_OVERLAPPEDWINDOW, FALSE, 0);
+    const int w = outer.right - outer.left;
+    const int h = outer.bottom - outer.top;
+    gWindow = CreateWindowExW(0, L"DevHost", L"DevHost", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN,
+                              (GetSystemMetrics(SM_CXSCREEN) - w) / 2,
+                              (GetSystemMetrics(SM_CYSCREEN) - h) / 2, w, h, nullptr, nullptr,
+                              instance, nullptr);
     Site site;
     int rc = 0;
     {
@@ -161,7 +174,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR cmdline, int show) {
             v.boolVal = VARIANT_FALSE;
             Put(control.get(), malvesta::win::kDispMenu, v);
             v.vt = VT_I4;
-            v.lVal = 0x336699;
+            v.lVal = 0xFFFFFF;
             Put(control.get(), malvesta::win::kDispBackgroundColor, v);
             e2e::Bstr movie(cmdline);
             v.vt = VT_BSTR;

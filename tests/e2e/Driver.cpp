@@ -8,7 +8,7 @@
 //   driver pixel X Y | syscolor INDEX | metrics | folder CSIDL
 //   driver ink SELECTOR --rect L,T,R,B | textink --face F --height H --text T
 //   driver restart SELECTOR --text Restart   (second instance started before the first ends?)
-//   driver bench --exe PATH --runs N [--title T] [--cwd DIR] [--args A]   (start -> shown, ms)
+//   driver bench --exe PATH --runs N [--title T] [--cwd DIR] [--args A]   (start -> painted, ms)
 //   driver idle --ms N   (stays on the desktop, windowless, for N ms)
 // SELECTOR: [--hwnd H] [--exe FULLPATH] [--title T] [--class C] [--any] [--timeout MS]
 
@@ -116,7 +116,7 @@ std::vector<HWND> Matching() {
         return out;
     }
     EnumWindows(
-        [](HWND h, LPARAM p) -> BOOL {
+        [](HWND h, LPARAM p) CALLBACK -> BOOL {
             if (Matches(h))
                 reinterpret_cast<std::vector<HWND>*>(p)->push_back(h);
             return TRUE;
@@ -733,7 +733,34 @@ int Idle() {
     return 0;
 }
 
-// Start -> window shown, for N runs of one program; prints each run and the median in ms.
+// Whether the window or one of its child windows still has a part to paint.
+bool NeedsPaint(HWND window) {
+    if (GetUpdateRect(window, nullptr, FALSE))
+        return true;
+    bool pending = false;
+    EnumChildWindows(
+        window,
+        [](HWND child, LPARAM p) CALLBACK -> BOOL {
+            if (IsWindowVisible(child) && GetUpdateRect(child, nullptr, FALSE)) {
+                *reinterpret_cast<bool*>(p) = true;
+                return FALSE;
+            }
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&pending));
+    return pending;
+}
+
+// Start -> window painted and idle, for N runs of one program; prints each run (and the part of
+// it until the window was first visible) and the median in ms. The span runs from just before
+// CreateProcess to the first moment at which all of these hold, checked in this order, the same
+// for every program:
+// 1. the program has a visible top-level window (of that title, with --title), polled every ms;
+// 2. WaitForInputIdle on the process has returned (its thread waits for input with nothing left
+//    in its queue);
+// 3. a message sent to that window has come back (its thread is back in its message loop, so
+//    whatever it was doing when the window became visible is done);
+// 4. neither the window nor a visible child window has a part left to paint (else back to 2).
 int Bench() {
     std::wstring exe = Arg(L"--exe");
     std::wstring cwd = Arg(L"--cwd");
@@ -741,6 +768,12 @@ int Bench() {
     std::vector<double> times;
     LARGE_INTEGER freq;
     QueryPerformanceFrequency(&freq);
+    const auto since = [&freq](LARGE_INTEGER from) {
+        LARGE_INTEGER now;
+        QueryPerformanceCounter(&now);
+        return 1000.0 * static_cast<double>(now.QuadPart - from.QuadPart) /
+               static_cast<double>(freq.QuadPart);
+    };
     for (long i = 0; i < runs; ++i) {
         STARTUPINFOW si = {};
         si.cb = sizeof si;
@@ -748,7 +781,7 @@ int Bench() {
         std::wstring cmdline = L"\"" + exe + L"\"";
         if (Has(L"--args"))
             cmdline += L" " + Arg(L"--args");
-        LARGE_INTEGER t0, t1;
+        LARGE_INTEGER t0;
         QueryPerformanceCounter(&t0);
         if (!CreateProcessW(exe.c_str(), cmdline.data(), nullptr, nullptr, FALSE, 0, nullptr,
                             cwd.empty() ? nullptr : cwd.c_str(), &si, &pi)) {
@@ -764,7 +797,7 @@ int Bench() {
         DWORD start = GetTickCount();
         while (!search.found && GetTickCount() - start < 20000) {
             EnumWindows(
-                [](HWND h, LPARAM p) -> BOOL {
+                [](HWND h, LPARAM p) CALLBACK -> BOOL {
                     auto* s = reinterpret_cast<Search*>(p);
                     DWORD pid = 0;
                     GetWindowThreadProcessId(h, &pid);
@@ -779,16 +812,28 @@ int Bench() {
             if (!search.found)
                 Sleep(1);
         }
-        QueryPerformanceCounter(&t1);
-        if (!search.found) {
-            std::printf("error=no window in run %ld\n", i);
+        const double shown = since(t0);
+        bool ready = false;
+        while (search.found && GetTickCount() - start < 20000) {
+            if (WaitForInputIdle(process.get(), 20000) != 0)
+                break;
+            DWORD_PTR answer = 0;
+            if (!SendMessageTimeoutW(search.found, WM_NULL, 0, 0, SMTO_NORMAL, 20000, &answer))
+                break;
+            if (!NeedsPaint(search.found)) {
+                ready = true;
+                break;
+            }
+        }
+        const double ms = since(t0);
+        if (!ready) {
+            std::printf("error=%s in run %ld\n",
+                        search.found ? "not painted and idle" : "no window", i);
             TerminateProcess(process.get(), 1);
             return 1;
         }
-        double ms = 1000.0 * static_cast<double>(t1.QuadPart - t0.QuadPart) /
-                    static_cast<double>(freq.QuadPart);
         times.push_back(ms);
-        std::printf("run=%ld ms=%.1f\n", i, ms);
+        std::printf("run=%ld ms=%.1f shown_ms=%.1f\n", i, ms, shown);
         PostMessageW(search.found, WM_CLOSE, 0, 0);
         if (WaitForSingleObject(process.get(), 10000) != WAIT_OBJECT_0)
             TerminateProcess(process.get(), 1);

@@ -1,19 +1,31 @@
 // Stand-in for the Flash Player ActiveX control, for the end-to-end tests only (never shipped).
 // An in-process COM server registered under the control's class id. It behaves towards its
-// container the way a full windowed control does (site interfaces, in-place activation, a child
-// window of the site's window, events through the connection point) and writes everything the
-// host asks of it to a log, one line per call, in order.
+// container the way a full windowed control does (site interfaces, ambient properties, in-place
+// and UI activation, an active object for the keyboard, a child window of the site's window,
+// events through the connection point) and writes everything the host asks of it, and every
+// answer the host gives it, to a log, one line per call, in order.
 //
 // Environment (read by this DLL only; the player reads none):
 //   STANDIN_LOG   file the log lines are appended to
 //   STANDIN_FAIL  comma-separated knobs: classobject, create, site, activate, put:<Property>,
 //                 put:<Property>@<n> (only the n-th put), call:Play, call:SetVariable
+//   STANDIN_KEYS  comma-separated virtual-key codes (decimal) its active object takes as
+//                 accelerators: their key-down and key-up messages never reach its window
+// Setting Movie fires the ready-state event (0, loading) at once; once the control has its
+// window, the load ends with progress 50 and 100, then ready-state 3 and 4.
 // A movie whose file starts with the line "#standin" is a script, run after Play once the
-// control's window exists, one line at a time from the message loop:
+// control's window exists (and its load events have been fired), one line at a time from the
+// message loop:
 //   fs<TAB>command<TAB>args   fire FSCommand (args may use \t \n \r \\ \0 escapes)
+//   ready<TAB>state           fire the ready-state event
+//   progress<TAB>percent      fire the progress event
+//   flashcall<TAB>request     fire FlashCall (request may use the same escapes)
+//   posrect<TAB>l,t,r,b       ask the site for another position rectangle (OnPosRectChange)
 //   wait<TAB>milliseconds     pause
 //   click                     wait until a left-button release reaches the window
-// Like a full control, a left click UI-activates it and moves the keyboard focus to its window.
+// Like a full control, a left click UI-activates it (OnUIActivate, then SetActiveObject on the
+// frame) and moves the keyboard focus to its window; the focus coming and going is told to the
+// control site (OnFocus).
 
 #include "E2eText.h"
 #include "flash/ShockwaveFlashInterface_win.h"
@@ -42,10 +54,14 @@ constexpr const IID& kEventsIid = malvesta::win::DIID_IShockwaveFlashEvents;
 constexpr const wchar_t* kClsidText = malvesta::win::kShockwaveFlashClsidText;
 
 using malvesta::win::kDispBackgroundColor;
+using malvesta::win::kDispFlashCall;
 using malvesta::win::kDispFSCommand;
 using malvesta::win::kDispMenu;
 using malvesta::win::kDispMovie;
+using malvesta::win::kDispProgress;
+using malvesta::win::kDispReadyStateChange;
 constexpr UINT kStepMessage = WM_APP + 1;
+constexpr UINT kLoadedMessage = WM_APP + 2;
 constexpr UINT_PTR kWaitTimer = 1;
 
 HMODULE gModule = nullptr;
@@ -56,10 +72,62 @@ void Log(const std::string& line) {
     e2e::AppendLine(e2e::Env(L"STANDIN_LOG"), line);
 }
 
-bool Knob(const std::wstring& name) {
-    std::wstring knobs = L"," + e2e::Env(L"STANDIN_FAIL") + L",";
-    return knobs.find(L"," + name + L",") != std::wstring::npos;
+bool Listed(const wchar_t* variable, const std::wstring& name) {
+    std::wstring list = L"," + e2e::Env(variable) + L",";
+    return list.find(L"," + name + L",") != std::wstring::npos;
 }
+
+bool Knob(const std::wstring& name) {
+    return Listed(L"STANDIN_FAIL", name);
+}
+
+std::string Hr(HRESULT hr) {
+    char buf[16];
+    wsprintfA(buf, "0x%08lX", static_cast<unsigned long>(hr));
+    return buf;
+}
+
+const char* KeyName(UINT message) {
+    switch (message) {
+    case WM_KEYDOWN:
+        return "WM_KEYDOWN";
+    case WM_KEYUP:
+        return "WM_KEYUP";
+    case WM_CHAR:
+        return "WM_CHAR";
+    case WM_SYSKEYDOWN:
+        return "WM_SYSKEYDOWN";
+    case WM_SYSKEYUP:
+        return "WM_SYSKEYUP";
+    case WM_SYSCHAR:
+        return "WM_SYSCHAR";
+    default:
+        return nullptr;
+    }
+}
+
+// The ambient properties a windowed control reads from its site when it gets one.
+struct AmbientProperty {
+    DISPID id;
+    const char* name;
+};
+const AmbientProperty kAmbientProperties[] = {
+    {DISPID_AMBIENT_USERMODE, "UserMode"},
+    {DISPID_AMBIENT_UIDEAD, "UIDead"},
+    {DISPID_AMBIENT_MESSAGEREFLECT, "MessageReflect"},
+    {DISPID_AMBIENT_SHOWHATCHING, "ShowHatching"},
+    {DISPID_AMBIENT_SHOWGRABHANDLES, "ShowGrabHandles"},
+    {DISPID_AMBIENT_DISPLAYASDEFAULT, "DisplayAsDefault"},
+    {DISPID_AMBIENT_SUPPORTSMNEMONICS, "SupportsMnemonics"},
+    {DISPID_AMBIENT_LOCALEID, "LocaleID"},
+    {DISPID_AMBIENT_DISPLAYNAME, "DisplayName"},
+    {DISPID_AMBIENT_BACKCOLOR, "BackColor"},
+    {DISPID_AMBIENT_FORECOLOR, "ForeColor"},
+    {DISPID_AMBIENT_FONT, "Font"},
+    {DISPID_AMBIENT_PALETTE, "Palette"},
+    {DISPID_AMBIENT_APPEARANCE, "Appearance"},
+    {DISPID_AMBIENT_AUTOCLIP, "AutoClip"},
+};
 
 std::string Hex(unsigned long value) {
     char buf[16];
@@ -254,6 +322,7 @@ private:
 
 class StandinFlash final : public IOleObject,
                            public IOleInPlaceObject,
+                           public IOleInPlaceActiveObject,
                            public IOleControl,
                            public IConnectionPointContainer,
                            public IPersistStreamInit,
@@ -274,6 +343,8 @@ public:
             *out = static_cast<IOleObject*>(this);
         else if (iid == IID_IOleInPlaceObject || iid == IID_IOleWindow)
             *out = static_cast<IOleInPlaceObject*>(this);
+        else if (iid == IID_IOleInPlaceActiveObject)
+            *out = static_cast<IOleInPlaceActiveObject*>(this);
         else if (iid == IID_IOleControl)
             *out = static_cast<IOleControl*>(this);
         else if (iid == IID_IConnectionPointContainer)
@@ -310,7 +381,7 @@ public:
         }
         site_ = Com<IOleClientSite>::Share(site);
         if (site)
-            ReadAmbientUserMode();
+            ReadAmbientProperties();
         return S_OK;
     }
     HRESULT STDMETHODCALLTYPE GetClientSite(IOleClientSite** out) override {
@@ -421,6 +492,8 @@ public:
         if (inPlaceSite_)
             inPlaceSite_->OnInPlaceDeactivate();
         inPlaceSite_.reset();
+        frame_.reset();
+        document_.reset();
         return S_OK;
     }
     HRESULT STDMETHODCALLTYPE UIDeactivate() override {
@@ -428,6 +501,13 @@ public:
             return S_OK;
         Log("UIDeactivate");
         uiActive_ = false;
+        // The frame (and the document window) let go of the active object first.
+        if (document_)
+            document_->SetActiveObject(nullptr, nullptr);
+        if (frame_) {
+            HRESULT hr = frame_->SetActiveObject(nullptr, nullptr);
+            Log("SetActiveObject null -> " + Hr(hr));
+        }
         if (inPlaceSite_)
             inPlaceSite_->OnUIDeactivate(FALSE);
         return S_OK;
@@ -442,6 +522,45 @@ public:
         return S_OK;
     }
     HRESULT STDMETHODCALLTYPE ReactivateAndUndo() override { return E_NOTIMPL; }
+
+    // IOleInPlaceActiveObject: the container hands it keyboard messages before dispatching them.
+    HRESULT STDMETHODCALLTYPE TranslateAccelerator(LPMSG message) override {
+        if (!message)
+            return E_POINTER;
+        const char* name = KeyName(message->message);
+        std::string shown = name ? name : "message " + std::to_string(message->message);
+        shown += " " + std::to_string(message->wParam);
+        const bool keyMessage = message->message == WM_KEYDOWN || message->message == WM_KEYUP ||
+                                message->message == WM_SYSKEYDOWN ||
+                                message->message == WM_SYSKEYUP;
+        if (keyMessage && Listed(L"STANDIN_KEYS", std::to_wstring(message->wParam))) {
+            Log("accelerator " + shown + " taken");
+            return S_OK;
+        }
+        // What the control does not want goes to its container, as a full control does.
+        Com<IOleControlSite> controlSite;
+        HRESULT hr = E_NOINTERFACE;
+        if (site_ && SUCCEEDED(site_->QueryInterface(IID_IOleControlSite, controlSite.put_void())))
+            hr = controlSite->TranslateAccelerator(message, Modifiers());
+        Log("accelerator " + shown + " passed, site -> " + Hr(hr));
+        return hr == S_OK ? S_OK : S_FALSE;
+    }
+    HRESULT STDMETHODCALLTYPE OnFrameWindowActivate(BOOL active) override {
+        Log(std::string("OnFrameWindowActivate ") + (active ? "1" : "0"));
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE OnDocWindowActivate(BOOL active) override {
+        Log(std::string("OnDocWindowActivate ") + (active ? "1" : "0"));
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE ResizeBorder(LPCRECT, IOleInPlaceUIWindow*, BOOL) override {
+        Log("ResizeBorder");
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE EnableModeless(BOOL enable) override {
+        Log(std::string("EnableModeless ") + (enable ? "1" : "0"));
+        return S_OK;
+    }
 
     // IOleControl
     HRESULT STDMETHODCALLTYPE GetControlInfo(CONTROLINFO*) override { return E_NOTIMPL; }
@@ -574,23 +693,115 @@ private:
         return E_NOTIMPL;
     }
 
-    void ReadAmbientUserMode() {
+    // Asks the site for each ambient property, as a control does when it gets its site, and logs
+    // the answers: "ambient Name value", or "ambient Name none hr=..." when the site has none.
+    void ReadAmbientProperties() {
         Com<IDispatch> ambient;
         if (FAILED(site_->QueryInterface(IID_IDispatch, ambient.put_void()))) {
             Log("ambient none");
             return;
         }
-        DISPPARAMS none = {nullptr, nullptr, 0, 0};
-        VARIANT value;
-        VariantInit(&value);
-        HRESULT hr = ambient->Invoke(DISPID_AMBIENT_USERMODE, IID_NULL, LOCALE_USER_DEFAULT,
-                                     DISPATCH_PROPERTYGET, &none, &value, nullptr, nullptr);
-        if (SUCCEEDED(hr) && value.vt == VT_BOOL)
-            Log(std::string("ambient UserMode ") + (value.boolVal ? "true" : "false"));
-        else
-            Log("ambient UserMode hr=" + Hex(static_cast<unsigned long>(hr)) +
-                " vt=" + std::to_string(value.vt));
-        VariantClear(&value);
+        for (const AmbientProperty& property : kAmbientProperties) {
+            DISPPARAMS none = {nullptr, nullptr, 0, 0};
+            VARIANT value;
+            VariantInit(&value);
+            HRESULT hr = ambient->Invoke(property.id, IID_NULL, LOCALE_USER_DEFAULT,
+                                         DISPATCH_PROPERTYGET, &none, &value, nullptr, nullptr);
+            std::string shown;
+            if (FAILED(hr))
+                shown = "none hr=" + Hr(hr);
+            else if (value.vt == VT_BOOL)
+                shown = value.boolVal ? "true" : "false";
+            else if (value.vt == VT_I4)
+                shown = std::to_string(value.lVal);
+            else if (value.vt == VT_BSTR)
+                shown = Quote(Utf8(value.bstrVal, static_cast<int>(SysStringLen(value.bstrVal))));
+            else
+                shown = "vt=" + std::to_string(value.vt);
+            Log(std::string("ambient ") + property.name + " " + shown);
+            VariantClear(&value);
+        }
+    }
+
+    // The modifier keys down now, as IOleControlSite::TranslateAccelerator takes them.
+    static DWORD Modifiers() {
+        DWORD keys = 0;
+        if (GetKeyState(VK_SHIFT) < 0)
+            keys |= 1; // KEYMOD_SHIFT
+        if (GetKeyState(VK_CONTROL) < 0)
+            keys |= 2; // KEYMOD_CONTROL
+        if (GetKeyState(VK_MENU) < 0)
+            keys |= 4; // KEYMOD_ALT
+        return keys;
+    }
+
+    // The keyboard focus came to the control's window or left it: the control site is told.
+    void TellFocus(bool got) {
+        Com<IOleControlSite> controlSite;
+        if (!site_ || FAILED(site_->QueryInterface(IID_IOleControlSite, controlSite.put_void()))) {
+            Log(std::string("OnFocus ") + (got ? "1" : "0") + ": no control site");
+            return;
+        }
+        HRESULT hr = controlSite->OnFocus(got ? TRUE : FALSE);
+        Log(std::string("OnFocus ") + (got ? "1" : "0") + " -> " + Hr(hr));
+    }
+
+    // Asks the in-place site for another position; the site answers with SetObjectRects.
+    void AskPosition(const RECT& wanted) {
+        if (!inPlaceSite_) {
+            Log("OnPosRectChange: not active");
+            return;
+        }
+        Log("OnPosRectChange " + Rect(wanted));
+        HRESULT hr = inPlaceSite_->OnPosRectChange(&wanted);
+        Log("OnPosRectChange -> " + Hr(hr));
+    }
+
+    // Fires one event at every sink; the arguments come last first, as IDispatch takes them.
+    void FireEvent(DISPID id, const std::string& shown, VARIANT* argv, UINT count) {
+        Log("fire " + shown);
+        DISPPARAMS params = {argv, nullptr, count, 0};
+        AddRef(); // the host may release the control while its handler runs
+        if (events_.Fire(id, params) == 0)
+            Log("fire " + shown + ": no sink");
+        Release();
+    }
+    void FireReadyStateChange(LONG state) {
+        VARIANT arg;
+        arg.vt = VT_I4;
+        arg.lVal = state;
+        FireEvent(kDispReadyStateChange, "ReadyStateChange " + std::to_string(state), &arg, 1);
+    }
+    void FireProgress(LONG percent) {
+        VARIANT arg;
+        arg.vt = VT_I4;
+        arg.lVal = percent;
+        FireEvent(kDispProgress, "Progress " + std::to_string(percent), &arg, 1);
+    }
+    void FireFlashCall(const std::wstring& request) {
+        e2e::Bstr text(request);
+        VARIANT arg;
+        arg.vt = VT_BSTR;
+        arg.bstrVal = text.get();
+        FireEvent(kDispFlashCall, "FlashCall " + Quote(Utf8(request)), &arg, 1);
+    }
+
+    // A new movie: loading at once; the rest of the load once the window exists, from the
+    // message loop.
+    void StartLoad() {
+        loading_ = true;
+        FireReadyStateChange(0);
+        if (stage_)
+            PostMessageW(stage_, kLoadedMessage, 0, 0);
+    }
+    void FireLoaded() {
+        if (!loading_)
+            return;
+        loading_ = false;
+        FireProgress(50);
+        FireProgress(100);
+        FireReadyStateChange(3);
+        FireReadyStateChange(4);
     }
 
     HRESULT Refuse(const char* name, EXCEPINFO* exception) {
@@ -631,9 +842,13 @@ private:
             VariantClear(&value);
             return Refuse(name, exception);
         }
-        if (id == kDispMovie)
+        if (id == kDispMovie) {
             movie_.assign(value.bstrVal, SysStringLen(value.bstrVal));
-        else if (id == kDispMenu)
+            VariantClear(&value);
+            StartLoad();
+            return S_OK;
+        }
+        if (id == kDispMenu)
             menu_ = value.boolVal != VARIANT_FALSE;
         else {
             background_ = static_cast<DWORD>(value.lVal) & 0xFFFFFF;
@@ -697,17 +912,38 @@ private:
                 " clip=" + Rect(clip));
             if (FAILED(hr) && rectHint)
                 pos = *rectHint;
+            frame_ = std::move(frame);
+            document_ = std::move(document);
             inPlaceSite_ = std::move(site);
             inPlace_ = true;
             if (!CreateStage(parent, pos))
                 return E_FAIL;
+            // The container makes sure the object is in view.
+            hr = site_->ShowObject();
+            Log("ShowObject -> " + Hr(hr));
         }
-        if (uiActivate && !uiActive_) {
-            uiActive_ = true;
-            HRESULT hr = inPlaceSite_->OnUIActivate();
-            Log("OnUIActivate -> " + Hex(static_cast<unsigned long>(hr)));
-        }
+        if (uiActivate)
+            UIActivate();
         return S_OK;
+    }
+
+    // UI activation: the site first, then the frame (and the document window, when the container
+    // has one) gets the active object that is to see the keyboard messages.
+    void UIActivate() {
+        if (uiActive_ || !inPlaceSite_)
+            return;
+        uiActive_ = true;
+        HRESULT hr = inPlaceSite_->OnUIActivate();
+        Log("OnUIActivate -> " + Hr(hr));
+        auto* active = static_cast<IOleInPlaceActiveObject*>(this);
+        if (document_)
+            document_->SetActiveObject(active, L"StandinFlash");
+        if (frame_) {
+            hr = frame_->SetActiveObject(active, L"StandinFlash");
+            Log("SetActiveObject -> " + Hr(hr));
+        } else {
+            Log("SetActiveObject: no frame");
+        }
     }
 
     bool CreateStage(HWND parent, const RECT& pos) {
@@ -729,6 +965,8 @@ private:
         Log("stage " + Hex(static_cast<unsigned long>(reinterpret_cast<UINT_PTR>(stage_))) +
             " parent=" + Hex(static_cast<unsigned long>(reinterpret_cast<UINT_PTR>(parent))) +
             " pos=" + Rect(pos));
+        if (stage_ && loading_)
+            PostMessageW(stage_, kLoadedMessage, 0, 0);
         if (stage_ && played_)
             StartScript();
         return stage_ != nullptr;
@@ -769,6 +1007,31 @@ private:
                     PostMessageW(stage_, kStepMessage, 0, 0);
                 return;
             }
+            if (parts[0] == L"ready" || parts[0] == L"progress") {
+                LONG n = parts.size() > 1 ? _wtoi(parts[1].c_str()) : 0;
+                if (parts[0] == L"ready")
+                    FireReadyStateChange(n);
+                else
+                    FireProgress(n);
+                if (stage_)
+                    PostMessageW(stage_, kStepMessage, 0, 0);
+                return;
+            }
+            if (parts[0] == L"flashcall") {
+                FireFlashCall(parts.size() > 1 ? Unescape(line.substr(parts[0].size() + 1))
+                                               : std::wstring());
+                if (stage_)
+                    PostMessageW(stage_, kStepMessage, 0, 0);
+                return;
+            }
+            if (parts[0] == L"posrect") {
+                RECT r = {0, 0, 0, 0};
+                if (parts.size() > 1)
+                    swscanf(parts[1].c_str(), L"%ld,%ld,%ld,%ld", &r.left, &r.top, &r.right,
+                            &r.bottom);
+                AskPosition(r);
+                continue;
+            }
             if (parts[0] == L"wait") {
                 UINT ms = parts.size() > 1 ? static_cast<UINT>(_wtoi(parts[1].c_str())) : 0;
                 Log("script wait " + std::to_string(ms));
@@ -789,7 +1052,6 @@ private:
     }
 
     void FireFSCommand(const std::wstring& command, const std::wstring& args) {
-        Log("fire FSCommand " + Quote(Utf8(command)) + " " + Quote(Utf8(args)));
         e2e::Bstr cmd(command);
         e2e::Bstr arg(args);
         VARIANT argv[2];
@@ -797,21 +1059,13 @@ private:
         argv[0].bstrVal = arg.get();
         argv[1].vt = VT_BSTR;
         argv[1].bstrVal = cmd.get();
-        DISPPARAMS params = {argv, nullptr, 2, 0};
-        AddRef(); // the host may release the control while its handler runs
-        int called = events_.Fire(kDispFSCommand, params);
-        if (called == 0)
-            Log("fire FSCommand: no sink");
-        Release();
+        FireEvent(kDispFSCommand, "FSCommand " + Quote(Utf8(command)) + " " + Quote(Utf8(args)),
+                  argv, 2);
     }
 
     // A click makes a windowed control UI-active and gives it the keyboard focus.
     void TakeFocus(HWND hwnd) {
-        if (!uiActive_ && inPlaceSite_) {
-            uiActive_ = true;
-            HRESULT hr = inPlaceSite_->OnUIActivate();
-            Log("OnUIActivate -> " + Hex(static_cast<unsigned long>(hr)));
-        }
+        UIActivate();
         if (GetFocus() != hwnd) {
             SetFocus(hwnd);
             Log("focus taken");
@@ -838,6 +1092,10 @@ private:
                             : message == WM_KEYDOWN ? "key WM_KEYDOWN "
                                                     : "key WM_KEYUP ") +
                 std::to_string(wparam));
+            break;
+        case WM_SETFOCUS:
+        case WM_KILLFOCUS:
+            TellFocus(message == WM_SETFOCUS);
             break;
         case WM_ERASEBKGND: {
             RECT r;
@@ -867,6 +1125,12 @@ private:
                 Release();
                 return 0;
             }
+            if (message == kLoadedMessage) {
+                AddRef();
+                FireLoaded();
+                Release();
+                return 0;
+            }
             break;
         }
         return DefWindowProcW(hwnd, message, wparam, lparam);
@@ -876,12 +1140,15 @@ private:
     EventPoint events_;
     Com<IOleClientSite> site_;
     Com<IOleInPlaceSite> inPlaceSite_;
+    Com<IOleInPlaceFrame> frame_;
+    Com<IOleInPlaceUIWindow> document_;
     Com<IAdviseSink> adviseSink_;
     HWND stage_ = nullptr;
     bool inPlace_ = false;
     bool uiActive_ = false;
     bool played_ = false;
     bool scriptStarted_ = false;
+    bool loading_ = false; // the movie's load has not ended yet
     bool waitingClick_ = false;
     bool menu_ = true;
     DWORD background_ = 0xFFFFFF;

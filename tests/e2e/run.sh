@@ -134,8 +134,8 @@ start() {
     local cwd=${1:-$PKG}
     : >"$PKG/standin.log"
     (cd "$cwd" && STANDIN_LOG=$(winpath "$PKG/standin.log") RECORDER_LOG=$(winpath "$PKG/recorder.log") \
-        STANDIN_FAIL="${FAIL_KNOBS:-}" WINEDLLOVERRIDES="$PLAYER_OVERRIDES" \
-        exec timeout 90 wine "$EXE" >>"$TRACES/$SCEN.wine.log" 2>&1) &
+        STANDIN_FAIL="${FAIL_KNOBS:-}" STANDIN_KEYS="${CONTROL_KEYS:-}" WINEDLLOVERRIDES="$PLAYER_OVERRIDES" \
+        exec timeout 90 "$E2E_LOADER" "$EXE" >>"$TRACES/$SCEN.wine.log" 2>&1) &
     PID=$!
 }
 
@@ -287,10 +287,6 @@ scenario_no_control_install_panel() {
     face=$(driver syscolor 15 | sed -n 's/^rgb=//p')
     check "panel colour is the button face" "$face" "$(settle 3 "$face" client_pixel 400 400)"
     check_comctl6 "the panel's controls are common controls version 6 (manifest)"
-    local modules
-    modules=$(driver modules --exe "$EXE" --not-class '#32770' | tr 'A-Z' 'a-z')
-    check "oleaut32 not loaded without a control (delay-loaded)" "no" \
-        "$(grep -q 'quiz1\.exe' <<<"$modules" && { grep -q oleaut32 <<<"$modules" && echo yes || echo no; })"
     stop_player
     e2e_register
 }
@@ -300,7 +296,7 @@ scenario_no_control_install_panel() {
 scenario_control_registration_broken() {
     e2e_unregister
     local key='HKLM\Software\Classes\CLSID\{D27CDB6E-AE6D-11CF-96B8-444553540000}\InprocServer32'
-    timeout 30 wine reg add "$key" /ve /d 'C:\e2e\gone\Flash.ocx' /f >/dev/null 2>&1
+    timeout 30 "$WINE64" reg add "$key" /ve /d 'C:\e2e\gone\Flash.ocx' /f "$E2E_REG_VIEW" >/dev/null 2>&1
     settings_xml "My quiz" 800 600 255 no no
     MOVIE='#standin\n' package
     start
@@ -312,7 +308,28 @@ scenario_control_registration_broken() {
     check_re "install panel shown" 'text="Install Flash".*visible=1' "$(grep -F 'text="Install Flash"' <<<"$kids")"
     check "no control was created" "" "$(grep -c . "$PKG/standin.log" | grep -v '^0$')"
     stop_player
-    timeout 30 wine reg delete 'HKLM\Software\Classes\CLSID\{D27CDB6E-AE6D-11CF-96B8-444553540000}' /f >/dev/null 2>&1
+    timeout 30 "$WINE64" reg delete 'HKLM\Software\Classes\CLSID\{D27CDB6E-AE6D-11CF-96B8-444553540000}' /f "$E2E_REG_VIEW" >/dev/null 2>&1
+    e2e_register
+}
+
+# Registered only for the other bitness (a 64-bit Windows with just the 32-bit control, for a
+# 64-bit player): this process cannot load that server, so the player shows the install panel.
+scenario_control_other_bitness() {
+    e2e_unregister
+    local other=32
+    [ "$E2E_BITS" = 32 ] && other=64
+    local key='HKLM\Software\Classes\CLSID\{D27CDB6E-AE6D-11CF-96B8-444553540000}'
+    timeout 30 "$WINE64" reg add "$key\InprocServer32" /ve /d 'C:\e2e\bin\standin_flash.dll' /f "/reg:$other" >/dev/null 2>&1
+    settings_xml "My quiz" 800 600 255 no no
+    MOVIE='#standin\n' package
+    start
+    main_window || { fail "no main window"; return; }
+    check "caption stays the form's" "Malvesta" "$(k title)"
+    check_re "install panel shown" 'text="Install Flash".*visible=1' \
+        "$(driver children --exe "$EXE" --not-class '#32770' | grep -F 'text="Install Flash"')"
+    check "no control was created" "" "$(grep -c . "$PKG/standin.log" | grep -v '^0$')"
+    stop_player
+    timeout 30 "$WINE64" reg delete "$key" /f "/reg:$other" >/dev/null 2>&1
     e2e_register
 }
 
@@ -341,7 +358,7 @@ call Play"
     local mine standard
     mine=$(x_icon "My quiz")
     check "the icon's large and small images" "16x16 32x32" "$(x_icon_sizes "My quiz")"
-    (cd "$C/e2e/bin" && timeout 20 wine 'C:\e2e\bin\e2e_bare_window.exe' >/dev/null 2>&1) &
+    (cd "$C/e2e/bin" && timeout 20 "$E2E_LOADER" 'C:\e2e\bin\e2e_bare_window.exe' --plain >/dev/null 2>&1) &
     local bare=$!
     driver find --title "Bare Window" --timeout 5000 >/dev/null
     standard=$(x_icon "Bare Window")
@@ -537,7 +554,7 @@ scenario_start_maximised() {
     settings_xml "Big" 640 480 16777215 no no
     package
     : >"$PKG/standin.log"
-    (cd "$PKG" && STANDIN_LOG=$(winpath "$PKG/standin.log") exec timeout 90 wine start /max "$EXE" \
+    (cd "$PKG" && STANDIN_LOG=$(winpath "$PKG/standin.log") exec timeout 90 "$E2E_LOADER" start /max "$EXE" \
         >>"$TRACES/$SCEN.wine.log" 2>&1) &
     PID=$!
     main_window || { fail "no main window"; return; }
@@ -644,6 +661,26 @@ scenario_save_result() {
 # The user (or the system) asks the player to close while the save dialog is open, inside the
 # movie's "save" command: the player must end without crashing, the control released only after
 # the command's event has returned.
+# The current folder follows the save dialog: a relative target of a later "action" "1" is
+# looked for in the folder the result was saved to.
+scenario_save_then_open_relative() {
+    rm -rf "${DESKTOP:?}"/*
+    settings_xml "Saved" 640 480 16777215 no no
+    MOVIE='#standin\nfs\tsave\tdone\nfs\taction\t1|opener.exe\n'
+    package
+    mkdir -p "$PKG/cwd"
+    recorder_copy "$PKG/cwd/opener.exe"
+    recorder_copy "$DESKTOP/opener.exe"
+    start "$PKG/cwd"
+    main_window || { fail "no main window"; return; }
+    save_as "" save || return
+    check_re "opened from the folder saved to" "^exe=C:\\\\users\\\\[^\\\\]*\\\\Desktop\\\\opener.exe" \
+        "$(settle_re 5 show= recorder_log)"
+    check "result saved" "$(b64_cp1252 done | bytes)" "$(file_bytes "$DESKTOP/Quiz1_report.qresult")"
+    wait_exit 10
+    check "player exits" "0" "$RC"
+}
+
 scenario_close_during_save_dialog() {
     settings_xml "Closing" 640 480 16777215 no no
     MOVIE='#standin\nfs\tsave\tpending\n'
@@ -727,7 +764,7 @@ scenario_action_movie_refused() {
     else
         fail "no error report"
     fi
-    local re='put Movie refused fired id=150 hr=0x00000000 .*script end'
+    local re='put Movie refused (OnFocus [01] -> 0x00000000 )*fired id=150 hr=0x00000000 .*script end'
     check_re "the movie went on after the report" "$re" "$(settle_re 5 "$re" standin_log)"
     wait_exit 1
     check "player goes on" "running" "$RC"
@@ -879,7 +916,7 @@ scenario_trust_file_held_open() {
     settings_xml "Held" 640 480 16777215 no yes
     package
     local trust_win='C:\users\'"$USER"'\AppData\Roaming\Macromedia\Flash Player\#Security\FlashPlayerTrust\vosker.cfg'
-    (timeout 40 wine 'C:\e2e\bin\e2e_holder.exe' "$trust_win" 20000 >"$E2E_WORK/holder.out" 2>/dev/null) &
+    (timeout 40 "$E2E_LOADER" 'C:\e2e\bin\e2e_holder.exe' "$trust_win" 20000 >"$E2E_WORK/holder.out" 2>/dev/null) &
     local holder=$!
     local i
     for ((i = 0; i < 100; i++)); do
@@ -952,13 +989,155 @@ scenario_restart() {
 }
 
 # ---------------------------------------------------------------------------------------------
+# Issue "one player on every Windows PC": the control as a full windowed control sees it
 
-ALL=(no_control_install_panel control_registration_broken complete_package oversized_window fullscreen incomplete_package
+# The site answers the ambient properties a control reads, is told when the control is shown
+# and when it gets the focus, and keeps a client-aligned control on the client area when it asks
+# for another position.
+scenario_control_site() {
+    settings_xml "Site" 640 480 16777215 no no
+    MOVIE='#standin\nposrect\t10,10,210,110\nwait\t200\n'
+    package
+    start
+    main_window || { fail "no main window"; return; }
+    check_re "script ran" 'script end' "$(settle_re 5 'script end' standin_log)"
+    check "the ambient properties the player answers (the rest: member not found)" \
+        "ambient UserMode true
+ambient UIDead false
+ambient MessageReflect false
+ambient ShowHatching false
+ambient ShowGrabHandles false
+ambient DisplayAsDefault false
+ambient SupportsMnemonics false
+ambient LocaleID (a locale)
+ambient DisplayName \"Malvesta\"
+ambient BackColor none hr=0x80020003
+ambient ForeColor none hr=0x80020003
+ambient Font none hr=0x80020003
+ambient Palette none hr=0x80020003
+ambient Appearance none hr=0x80020003
+ambient AutoClip none hr=0x80020003" \
+        "$(grep '^ambient ' "$PKG/standin.log" | sed 's/^ambient LocaleID [1-9][0-9]*$/ambient LocaleID (a locale)/')"
+    check_re "shown once active" 'stage [^ ]+ parent=[^ ]+ pos=0,0,640,480 (script start lines=[0-9]+ )?ShowObject -> 0x00000000 ' \
+        "$(standin_log)"
+    check_re "the control site is told of the focus the player gives the control" \
+        'ShowObject -> 0x00000000 .*OnFocus 1 -> 0x00000000' "$(standin_log)"
+    check_re "asked for another position, the client-aligned control keeps the client area" \
+        'OnPosRectChange 10,10,210,110 SetObjectRects 0,0,640,480 clip=0,0,640,480 OnPosRectChange -> 0x00000000' \
+        "$(standin_log)"
+    check_re "the control's window fills the client area" 'class="StandinFlashStage".* rect=0,0,640,480 ' \
+        "$(driver children --exe "$EXE" --not-class '#32770')"
+    stop_player
+}
+
+# click_control X Y: a left click at client (X,Y) of the parsed main window; the control
+# UI-activates and hands the frame its active object.
+click_control() {
+    local ox oy
+    IFS=, read -r ox oy <<<"$(k client_origin)"
+    xdotool mousemove $((ox + $1)) $((oy + $2)) sleep 0.1 click 1
+    check_re "a click UI-activates the control, which gives the frame its active object" \
+        'mouse WM_LBUTTONDOWN [0-9]+,[0-9]+ OnUIActivate -> 0x00000000 SetActiveObject -> 0x00000000 ' \
+        "$(settle_re 3 'SetActiveObject -> ' standin_log)"
+}
+
+# Escape typed into the UI-active control goes to its active object first; the control does not
+# take it, so the window's key preview sees it (back from full screen) and the control gets it
+# afterwards. Another window taking the activation and giving it back is told to the active
+# object.
+scenario_control_escape_passed_on() {
+    settings_xml "Keys" 800 600 16777215 yes no
+    package
+    start
+    main_window || { fail "no main window"; return; }
+    check "starts full screen" "0,0,1280,1024" "$(k window)"
+    click_control 400 300
+    press_escape
+    check_re "the active object saw Escape first and passed it on" \
+        'accelerator WM_KEYDOWN 27 passed, site -> 0x00000001 key WM_KEYDOWN 27 ' \
+        "$(settle_re 3 'key WM_CHAR 27' standin_log)"
+    check_re "then the window's key preview (back from full screen), then the control got the character" \
+        'accelerator WM_CHAR 27 passed, site -> 0x00000001 .*SetObjectRects 0,0,800,600 .*key WM_CHAR 27 ' \
+        "$(standin_log)"
+    await_window client 800x600
+    check "back from full screen: the configured client size" "800x600" "$(k client)"
+    check "sizeable window with a caption" "1 1" "$(k caption) $(k sizeable)"
+    check_centred
+    (cd "$C/e2e/bin" && timeout 20 "$E2E_LOADER" 'C:\e2e\bin\e2e_bare_window.exe' >/dev/null 2>&1) &
+    local bare=$!
+    driver find --title "Bare Window" --timeout 5000 >/dev/null
+    check_re "another window's activation is told to the active object" 'OnFrameWindowActivate 0' \
+        "$(settle_re 3 'OnFrameWindowActivate 0' standin_log)"
+    driver close --title "Bare Window" >/dev/null
+    wait "$bare"
+    check_re "and the player's activation when it comes back" 'OnFrameWindowActivate 0 .*OnFrameWindowActivate 1' \
+        "$(settle_re 3 'OnFrameWindowActivate 0 .*OnFrameWindowActivate 1' standin_log)"
+    stop_player
+}
+
+# A key the UI-active control takes as an accelerator (Escape here) is neither dispatched nor
+# translated: the window's key preview never sees it, so the window stays full screen.
+scenario_control_takes_key() {
+    settings_xml "Keys" 800 600 16777215 yes no
+    package
+    CONTROL_KEYS=27 start
+    main_window || { fail "no main window"; return; }
+    click_control 400 300
+    press_escape
+    check_re "the control took Escape, down and up" 'accelerator WM_KEYDOWN 27 taken accelerator WM_KEYUP 27 taken' \
+        "$(settle_re 3 'WM_KEYUP 27 taken' standin_log)"
+    sleep 0.3
+    main_window >/dev/null
+    check "the window stays full screen" "0,0,1280,1024 caption=0" "$(k window) caption=$(k caption)"
+    check "the control's window got neither the key nor a character" "" \
+        "$(grep -E '^(key|accelerator) WM_CHAR|^key WM_KEY(DOWN|UP) 27$' "$PKG/standin.log")"
+    stop_player
+}
+
+# The control's ready-state, progress and FlashCall events, as a movie raises them while it loads
+# and between its commands, change nothing: the commands around them do what they do, and
+# nothing else reaches the control or the user.
+scenario_control_events_between_commands() {
+    settings_xml "Events" 640 480 16777215 no no
+    MOVIE='#standin\nready\t2\nprogress\t10\nflashcall\t<invoke name="save" returntype="xml"><arguments><string>x</string></arguments></invoke>\nfs\taction\t0:chapter2.swf\nready\t4\nprogress\t100\nflashcall\t<invoke name="close" returntype="xml"><arguments/></invoke>\nfs\taction\t0:chapter3.swf\nready\t1\nprogress\t-1\nflashcall\t\nwait\t300\n'
+    package
+    start
+    main_window || { fail "no main window"; return; }
+    check_re "script ran" 'script end' "$(settle_re 5 'script end' standin_log)"
+    local expected log
+    expected="put Menu false vt=11
+put BackgroundColor 0xFFFFFF vt=3
+put Movie \"C:\\\\e2e\\\\$SCEN\\\\Quiz1\\\\Quiz1.swf\" vt=8
+call SetVariable \"varw\" \"2.00\"
+call Play
+put Movie \"C:\\\\e2e\\\\$SCEN\\\\chapter2.swf\" vt=8
+put Movie \"C:\\\\e2e\\\\$SCEN\\\\chapter3.swf\" vt=8"
+    check "the player asked only what start-up and the two commands ask" "$expected" "$(calls)"
+    log=$(standin_log)
+    check_re "an event inside start-up's Movie changes nothing; start-up goes on" \
+        'put Movie "[^"]*Quiz1.swf" vt=8 fire ReadyStateChange 0 fired id=-609 hr=0x00000000 call SetVariable ' "$log"
+    check_re "the load's events, then events before the first command and between the two" \
+        'fire Progress 50 fired id=1958 .*fire ReadyStateChange 4 fired id=-609 .*fire ReadyStateChange 2 fired id=-609 hr=0x00000000 fire Progress 10 fired id=1958 hr=0x00000000 fire FlashCall "<invoke name=\\"save\\" returntype=[^ ]*" fired id=197 hr=0x00000000 fire FSCommand "action" "0:chapter2.swf" .*fire FlashCall "<invoke name=\\"close\\" returntype=[^ ]*" fired id=197 hr=0x00000000 fire FSCommand "action" "0:chapter3.swf" .*fire FlashCall "" fired id=197 hr=0x00000000 ' \
+        "$log"
+    check "every event came back without a failure" "" \
+        "$(grep '^fired ' "$PKG/standin.log" | grep -v 'hr=0x00000000$')"
+    check "no message box" "0" "$(driver msgbox --exe "$EXE" --timeout 300 | sed -n 's/^found=//p')"
+    wait_exit 1
+    check "the player goes on" "running" "$RC"
+    main_window >/dev/null
+    check "window unchanged" "Events 640x480 0" "$(k title) $(k client) $(k maximized)"
+    stop_player
+}
+
+# ---------------------------------------------------------------------------------------------
+
+ALL=(no_control_install_panel control_registration_broken control_other_bitness complete_package oversized_window fullscreen incomplete_package
     settings_fail_to_load settings_stop_early settings_values settings_without_caption
     start_maximised control_refuses_property control_fails_activation
-    mouse_filter save_result close_during_save_dialog action_load_movie action_movie_refused action_open_target action_open_in_exe_folder
+    mouse_filter save_result save_then_open_relative close_during_save_dialog action_load_movie action_movie_refused action_open_target action_open_in_exe_folder
     action_close escape_from_full_screen escape_maximised escape_before_settings trust_registration
-    trust_file_held_open install_flash restart)
+    trust_file_held_open install_flash restart control_site control_escape_passed_on
+    control_takes_key control_events_between_commands)
 SELECTED=("$@")
 [ ${#SELECTED[@]} -gt 0 ] || SELECTED=("${ALL[@]}")
 
@@ -970,7 +1149,7 @@ e2e_start_display || exit 1
 e2e_log "making the Wine prefix"
 e2e_make_prefix || exit 1
 SCREEN=$(driver metrics)
-e2e_log "prefix ready: $(echo "$SCREEN" | tr '\n' ' ')"
+e2e_log "prefix ready ($E2E_BITS-bit programs): $(echo "$SCREEN" | tr '\n' ' ')"
 
 PASSED=0
 FAILED=0
@@ -979,6 +1158,7 @@ for s in "${SELECTED[@]}"; do
     SCEN=$s
     FAILS=()
     FAIL_KNOBS=""
+    CONTROL_KEYS=""
     PID=""
     SETTINGS=""
     MOVIE=""

@@ -147,6 +147,43 @@ public:
         return hr;
     }
 
+    // Asks the in-place site for another position, as a control does.
+    HRESULT AskPosition(const RECT& wanted) {
+        IOleInPlaceSite* inPlaceSite = nullptr;
+        if (!site || FAILED(site->QueryInterface(IID_IOleInPlaceSite,
+                                                 reinterpret_cast<void**>(&inPlaceSite))))
+            return E_NOINTERFACE;
+        const HRESULT hr = inPlaceSite->OnPosRectChange(&wanted);
+        inPlaceSite->Release();
+        return hr;
+    }
+
+    // UI activation's hand-over: the frame from the site's window context gets the active object
+    // (nullptr on UI deactivation).
+    HRESULT SetActiveObject(IOleInPlaceActiveObject* active) {
+        IOleInPlaceSite* inPlaceSite = nullptr;
+        if (!site || FAILED(site->QueryInterface(IID_IOleInPlaceSite,
+                                                 reinterpret_cast<void**>(&inPlaceSite))))
+            return E_NOINTERFACE;
+        IOleInPlaceFrame* frame = nullptr;
+        IOleInPlaceUIWindow* document = nullptr;
+        RECT position, clip;
+        OLEINPLACEFRAMEINFO info{};
+        info.cb = sizeof info;
+        HRESULT hr = inPlaceSite->GetWindowContext(&frame, &document, &position, &clip, &info);
+        inPlaceSite->Release();
+        if (FAILED(hr))
+            return hr;
+        if (document) {
+            document->SetActiveObject(active, L"fake");
+            document->Release();
+        }
+        hr = frame ? frame->SetActiveObject(active, L"fake") : E_NOINTERFACE;
+        if (frame)
+            frame->Release();
+        return hr;
+    }
+
     // IUnknown
     STDMETHODIMP QueryInterface(REFIID iid, void** out) override {
         *out = nullptr;
@@ -389,6 +426,39 @@ STDMETHODIMP FakePoint::Unadvise(DWORD cookie) {
     }
     return S_OK;
 }
+
+// The control's active object once UI-active: takes the keys it is given as accelerators.
+class FakeActiveObject final : public IOleInPlaceActiveObject {
+public:
+    std::vector<std::string> log;
+    std::vector<WPARAM> takes;
+    LONG refs = 1;
+
+    STDMETHODIMP QueryInterface(REFIID iid, void** out) override {
+        *out = nullptr;
+        if (iid != IID_IUnknown && iid != IID_IOleWindow && iid != IID_IOleInPlaceActiveObject)
+            return E_NOINTERFACE;
+        *out = this;
+        AddRef();
+        return S_OK;
+    }
+    STDMETHODIMP_(ULONG) AddRef() override { return static_cast<ULONG>(++refs); }
+    STDMETHODIMP_(ULONG) Release() override { return static_cast<ULONG>(--refs); }
+    STDMETHODIMP GetWindow(HWND*) override { return E_NOTIMPL; }
+    STDMETHODIMP ContextSensitiveHelp(BOOL) override { return E_NOTIMPL; }
+    STDMETHODIMP TranslateAccelerator(LPMSG message) override {
+        log.push_back("key " + std::to_string(message->wParam));
+        return std::find(takes.begin(), takes.end(), message->wParam) != takes.end() ? S_OK
+                                                                                     : S_FALSE;
+    }
+    STDMETHODIMP OnFrameWindowActivate(BOOL active) override {
+        log.push_back(active ? "frame active" : "frame inactive");
+        return S_OK;
+    }
+    STDMETHODIMP OnDocWindowActivate(BOOL) override { return S_OK; }
+    STDMETHODIMP ResizeBorder(LPCRECT, IOleInPlaceUIWindow*, BOOL) override { return S_OK; }
+    STDMETHODIMP EnableModeless(BOOL) override { return S_OK; }
+};
 
 TComPtr<IOleObject> Hand(FakeControl& control) {
     return TComPtr<IOleObject>::Copy(static_cast<IOleObject*>(&control));
@@ -670,6 +740,62 @@ TEST_F(ActivatedFlashTest, ActivatesOnlyOnceAttachedAndFollowsTheParentsClientAr
                                                "SetClientSite null"};
     EXPECT_EQ(control.log, expected);
     EXPECT_EQ(control.refs, 1);
+}
+
+TEST_F(ActivatedFlashTest, TheActiveObjectTheControlHandsOverSeesKeysAndFrameActivationFirst) {
+    FakeActiveObject active;
+    active.takes = {'A'};
+    auto flash = Make(parent);
+    flash->AttachToParent();
+    flash->Activate();
+    MSG escape{control.window, WM_KEYDOWN, VK_ESCAPE, 0, 0, {}};
+    MSG letter{control.window, WM_KEYDOWN, 'A', 0, 0, {}};
+
+    // Before UI activation there is no active object: every key goes on.
+    EXPECT_FALSE(flash->TranslateAccelerator(escape));
+    flash->FrameActivated(true);
+
+    ASSERT_EQ(control.SetActiveObject(&active), S_OK);
+    EXPECT_TRUE(flash->TranslateAccelerator(letter)) << "a key the control takes is consumed";
+    EXPECT_FALSE(flash->TranslateAccelerator(escape)) << "a key it passes goes on";
+    flash->FrameActivated(false);
+    flash->FrameActivated(true);
+    const std::vector<std::string> seen = {"key 65", "key 27", "frame inactive", "frame active"};
+    EXPECT_EQ(active.log, seen);
+
+    // UI deactivation takes it back; the host keeps no reference to it.
+    ASSERT_EQ(control.SetActiveObject(nullptr), S_OK);
+    EXPECT_EQ(active.refs, 1);
+    EXPECT_FALSE(flash->TranslateAccelerator(letter));
+    EXPECT_EQ(active.log, seen);
+
+    // Still handed over when the control goes: the tear-down lets go of it too.
+    ASSERT_EQ(control.SetActiveObject(&active), S_OK);
+    EXPECT_GT(active.refs, 1);
+    flash.reset();
+    EXPECT_EQ(active.refs, 1);
+}
+
+TEST_F(ActivatedFlashTest, AControlAskingForAnotherPositionGetsWhatTheLayoutGrants) {
+    RECT client;
+    ::GetClientRect(parent, &client);
+    const RECT wanted{10, 10, 210, 110};
+    for (const bool aligned : {true, false}) {
+        FakeControl fake;
+        fake.parentForWindow = parent;
+        TShockwaveFlash flash(Hand(fake), parent, errors, releases);
+        flash.AttachToParent();
+        if (aligned)
+            flash.AlignClient();
+        flash.Activate();
+        fake.log.clear();
+        EXPECT_EQ(fake.AskPosition(wanted), S_OK);
+        const RECT& granted = aligned ? client : wanted;
+        const std::vector<std::string> expected = {"SetObjectRects " +
+                                                   std::to_string(granted.right) + "x" +
+                                                   std::to_string(granted.bottom)};
+        EXPECT_EQ(fake.log, expected) << (aligned ? "client-aligned" : "free");
+    }
 }
 
 TEST_F(ActivatedFlashTest, AnActivationTheControlRefusesRaises) {
