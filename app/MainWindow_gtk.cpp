@@ -18,9 +18,9 @@ GtkWidget* PlacedButton(GtkFixed* panel, const char* caption, const layout::Box&
 
 } // namespace
 
-TMainWindowGtk::TMainWindowGtk(const IScreen& screen)
-    : FScreen(screen), FWindow(SinkObject(gtk_window_new(GTK_WINDOW_TOPLEVEL))),
-      FCss(gtk_css_provider_new()),
+TMainWindowGtk::TMainWindowGtk(const IScreen& screen, const ICodePage& codePage)
+    : FScreen(screen), FCodePage(codePage),
+      FWindow(SinkObject(gtk_window_new(GTK_WINDOW_TOPLEVEL))), FCss(gtk_css_provider_new()),
       FCaption(layout::kCaption), FClientSize{layout::kClientWidth, layout::kClientHeight} {
     GtkWindow* window = Window();
     gtk_widget_set_name(FWindow.get(), "malvesta-main");
@@ -83,7 +83,7 @@ void TMainWindowGtk::Show() {
 
 void TMainWindowGtk::SetCaption(const std::string& caption) {
     FCaption = caption;
-    gtk_window_set_title(Window(), ToUtf8(caption).c_str());
+    gtk_window_set_title(Window(), ToUtf8(caption, FCodePage).c_str());
 }
 
 void TMainWindowGtk::SetColor(TColor color) {

@@ -14,7 +14,7 @@ namespace malvesta::gtk {
 
 class TMainWindowGtk final : public IMainWindow {
 public:
-    explicit TMainWindowGtk(const IScreen& screen);
+    TMainWindowGtk(const IScreen& screen, const ICodePage& codePage);
     ~TMainWindowGtk() override;
     TMainWindowGtk(const TMainWindowGtk&) = delete;
     TMainWindowGtk& operator=(const TMainWindowGtk&) = delete;
@@ -49,6 +49,7 @@ private:
     static gboolean OnWindowState(GtkWidget*, GdkEventWindowState* event, gpointer self);
 
     const IScreen& FScreen;
+    const ICodePage& FCodePage; // of the captions
     TUniqueObject<GtkWidget> FWindow;
     TUniqueObject<GtkCssProvider> FCss;
     GtkWidget* FClient = nullptr;       // owned by the window

@@ -8,35 +8,44 @@ namespace malvesta {
 
 PlayerArguments ParsePlayerArguments(const std::vector<std::string>& args) {
     PlayerArguments result;
-    for (const auto& arg : args) {
-        if (arg == "--help" || arg == "-h") {
-            result.kind = PlayerArguments::Kind::Help;
-            return result;
-        }
-    }
     std::vector<std::string> paths;
     bool optionsEnded = false;
+    // "--name VALUE" or "--name=VALUE"; false, with the error set, when no value is given.
+    const auto value = [&](std::size_t& i, std::string_view name, const char* missing,
+                           std::string& out) {
+        const std::string& arg = args[i];
+        if (arg == name)
+            out = i + 1 < args.size() ? args[++i] : std::string();
+        else
+            out = arg.substr(name.size() + 1);
+        if (out.empty())
+            result.error = missing;
+        return !out.empty();
+    };
+    const auto isOption = [](const std::string& arg, std::string_view name) {
+        return arg == name ||
+               (arg.size() > name.size() && arg.starts_with(name) && arg[name.size()] == '=');
+    };
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
-        if (!optionsEnded && arg == "--") {
+        if (optionsEnded || arg.size() < 2 || arg[0] != '-') {
+            paths.push_back(arg);
+        } else if (arg == "--") {
             optionsEnded = true;
-        } else if (!optionsEnded && arg == "--engine-dir") {
-            if (i + 1 == args.size() || args[i + 1].empty()) {
-                result.error = "--engine-dir needs a folder";
+        } else if (arg == "--help" || arg == "-h") {
+            result.kind = PlayerArguments::Kind::Help;
+            return result;
+        } else if (arg == "--trace-commands") {
+            result.traceCommands = true;
+        } else if (isOption(arg, "--engine-dir")) {
+            if (!value(i, "--engine-dir", "--engine-dir needs a folder", result.engineDir))
                 return result;
-            }
-            result.engineDir = args[++i];
-        } else if (!optionsEnded && arg.rfind("--engine-dir=", 0) == 0) {
-            result.engineDir = arg.substr(std::string_view("--engine-dir=").size());
-            if (result.engineDir.empty()) {
-                result.error = "--engine-dir needs a folder";
+        } else if (isOption(arg, "--code-page")) {
+            if (!value(i, "--code-page", "--code-page needs a name", result.codePage))
                 return result;
-            }
-        } else if (!optionsEnded && arg.size() > 1 && arg[0] == '-') {
+        } else {
             result.error = "unknown option " + arg;
             return result;
-        } else {
-            paths.push_back(arg);
         }
     }
     if (paths.size() != 1 || paths[0].empty()) {
@@ -50,15 +59,20 @@ PlayerArguments ParsePlayerArguments(const std::vector<std::string>& args) {
 
 std::string PlayerUsage(std::string_view program) {
     const std::string p(program);
-    return "Usage: " + p + " [--engine-dir DIR] PATH/QUIZ.exe\n" + "       " + p +
-           " [--engine-dir DIR] PATH/QUIZ\n" + "       " + p +
-           " [--engine-dir DIR] MOVIE.swf\n"
+    return "Usage: " + p + " [OPTIONS] PATH/QUIZ.exe\n" + "       " + p + " [OPTIONS] PATH/QUIZ\n" +
+           "       " + p +
+           " [OPTIONS] MOVIE.swf\n"
            "Plays a published quiz: the movie PATH/QUIZ/QUIZ.swf with the settings\n"
            "PATH/QUIZ/standalone.xml, found from the quiz's executable path as its own\n"
            "player would (the executable file itself need not exist), from its content\n"
            "folder, or from its movie or settings file. A movie outside any quiz plays\n"
            "with the default settings, at its stage size.\n\n"
            "  --engine-dir DIR  take the Ruffle engine's files from DIR\n"
+           "  --code-page NAME  the 8-bit code page of the quiz's texts (an iconv name or a\n"
+           "                    Windows code page number); by default the Windows code\n"
+           "                    page of the user's locale, 1252 for C and en_US\n"
+           "  --trace-commands  print every command the movie sends, with its arguments,\n"
+           "                    to standard error as it arrives\n"
            "  -h, --help        show this help and exit\n";
 }
 

@@ -1,8 +1,9 @@
 #pragma once
-// The Linux player's command line: `malvesta PATH/Quiz1.exe` (the executable itself need not
-// exist), `malvesta PATH/Quiz1` (the content folder), `malvesta PATH/Quiz1/Quiz1.swf` or
-// `malvesta PATH/Quiz1/standalone.xml` (a file of the package), or a movie on its own; and the
-// options --engine-dir DIR and --help.
+// The Linux player's command line: `malvesta [OPTIONS] PATH/Quiz1.exe` (the executable itself
+// need not exist), `malvesta [OPTIONS] PATH/Quiz1` (the content folder),
+// `malvesta [OPTIONS] PATH/Quiz1/Quiz1.swf` or `malvesta [OPTIONS] PATH/Quiz1/standalone.xml` (a
+// file of the package), or a movie on its own; the options --engine-dir DIR, --code-page NAME,
+// --trace-commands and --help.
 
 #include "app/PackagePaths.h"
 
@@ -17,9 +18,11 @@ class IFileSystem;
 struct PlayerArguments {
     enum class Kind { Run, Help, Error };
     Kind kind = Kind::Error;
-    std::string package;   // Run: the path as given
-    std::string engineDir; // Run: --engine-dir, or empty for the installed engine
-    std::string error;     // Error: what was wrong
+    std::string package;        // Run: the path as given
+    std::string engineDir;      // Run: --engine-dir, or empty for the installed engine
+    std::string codePage;       // --code-page NAME; empty: the user's locale decides
+    bool traceCommands = false; // --trace-commands: every movie command goes to stderr
+    std::string error;          // Error: what was wrong
 };
 
 // args without the program name.

@@ -93,9 +93,18 @@ void TMainForm::CreateSequence() {
         return;
 
     // A movie on its own keeps every setting at its value when not read.
-    const Settings settings = FPaths.settingsFile.empty()
-                                  ? Settings{}
-                                  : LoadSettings(FPaths.settingsFile, P.files, P.codePage);
+    Settings settings;
+    if (!FPaths.settingsFile.empty()) {
+        try {
+            settings = LoadSettings(FPaths.settingsFile, P.files, P.codePage);
+        } catch (const std::exception& e) {
+            // The standard error report shows the message; the warning names the file.
+            FErrors.Warn(FPaths.settingsFile + ": " + LoadFailureText(e.what()));
+            throw;
+        }
+        if (!settings.stoppedAt.empty())
+            FErrors.Warn(FPaths.settingsFile + ": " + StoppedReadingText(settings.stoppedAt));
+    }
     if (settings.caption)
         P.window.SetCaption(*settings.caption);
     FMovieWidth = settings.width;

@@ -8,6 +8,7 @@
 #include "app/UMain.h"
 #include "flash/Ruffle_gtk.h"
 #include "platform/CodePage.h"
+#include "platform/Dialogs.h"
 #include "platform/ErrorReport.h"
 #include "platform/FileSystem.h"
 #include "platform/gtk/Dialogs_gtk.h"
@@ -24,7 +25,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <langinfo.h>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -45,15 +45,6 @@ std::string ProgramPath(const char* argv0) {
     std::error_code ec;
     auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
     return ec ? std::string(argv0) : exe.string();
-}
-
-// The ANSI code page of this system: the locale's character set.
-std::unique_ptr<ICodePage> LocaleCodePage() {
-    try {
-        return MakeCodePage(nl_langinfo(CODESET));
-    } catch (const std::invalid_argument&) {
-        return MakeCodePage("UTF-8");
-    }
 }
 
 // The stage size a movie declares, from its first bytes: plain ("FWS") and zlib-compressed
@@ -83,7 +74,16 @@ std::optional<Size> MovieStageSize(const std::string& path) {
 
 int Run(const std::string& program, const PlayerArguments& arguments) {
     const std::string& argument = arguments.package;
-    std::unique_ptr<ICodePage> codePage = LocaleCodePage();
+    // The system's ANSI code page: the Windows code page of the user's locale, as the Windows
+    // player on a system of that language has it, unless the command line names another.
+    std::unique_ptr<ICodePage> codePage;
+    try {
+        codePage =
+            arguments.codePage.empty() ? MakeSystemCodePage() : MakeCodePage(arguments.codePage);
+    } catch (const std::invalid_argument& error) {
+        std::fprintf(stderr, "malvesta: %s\n", error.what());
+        return 2;
+    }
     std::unique_ptr<IFileSystem> files = MakeSystemFileSystem();
 
     const PackageArgument package = ResolvePackageArgument(argument, CurrentFolder(), *files);
@@ -106,7 +106,19 @@ int Run(const std::string& program, const PlayerArguments& arguments) {
     g_set_application_name(kApplicationTitle);
 
     // The engine first: its web process then starts while the window is made.
+    gtk::TDialogsGtk* downloadDialogs = nullptr; // once the window is there
+    std::string desktop;
     gtk::RuffleHost host;
+    // A file the movie hands the user goes where the user says, through the save dialog.
+    host.chooseDownload = [&](const std::string& suggested) -> std::optional<std::string> {
+        if (!downloadDialogs)
+            return std::nullopt;
+        SaveDialogRequest request;
+        request.initialDir = desktop;
+        request.fileName = suggested;
+        request.filter = "All Files|*";
+        return downloadDialogs->ExecuteSave(request);
+    };
     std::vector<std::string> restart{program};
     if (arguments.engineDir.empty()) {
         host.assetFolder = gtk::DefaultAssetFolder();
@@ -117,6 +129,10 @@ int Run(const std::string& program, const PlayerArguments& arguments) {
             host.assetFolder = arguments.engineDir;
         restart.insert(restart.end(), {"--engine-dir", host.assetFolder.string()});
     }
+    if (!arguments.codePage.empty())
+        restart.insert(restart.end(), {"--code-page", arguments.codePage});
+    if (arguments.traceCommands)
+        restart.push_back("--trace-commands");
     restart.insert(restart.end(), {"--", argument});
     // Without its engine the window shows the install panel; the terminal learns where the
     // engine was looked for.
@@ -125,16 +141,19 @@ int Run(const std::string& program, const PlayerArguments& arguments) {
                      host.assetFolder.c_str());
     host.contentFolder = paths.contentFolder;
     host.codePage = codePage.get();
+    host.traceCommands = arguments.traceCommands;
     host.openExternal = [](const std::string& uri) { gtk::OpenWithDefaultHandler(uri); };
     gtk::TRuffleFactory flash(host);
     flash.Prepare();
 
     gtk::TScreenGtk screen;
-    gtk::TMainWindowGtk window(screen);
+    gtk::TMainWindowGtk window(screen, *codePage);
     flash.SetParent(window.Client());
-    gtk::TDialogsGtk dialogs(window.Window());
+    gtk::TDialogsGtk dialogs(window.Window(), *codePage);
     gtk::TErrorReporterGtk errors(dialogs);
     gtk::TShellGtk shell(executablePath, std::move(restart));
+    downloadDialogs = &dialogs;
+    desktop = GetSpecialFolderPath(shell, SpecialFolder::Desktop, '/');
     gtk::TResourcesGtk resources;
 
     TPlatform platform{window, screen, flash, *files, shell, dialogs, *codePage, resources,
@@ -155,6 +174,7 @@ int Run(const std::string& program, const PlayerArguments& arguments) {
         window.Show();
         gtk_main();
     }
+    downloadDialogs = nullptr;
     return 0;
 }
 

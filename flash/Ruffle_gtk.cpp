@@ -5,6 +5,8 @@
 #include "flash/ruffle/RuffleScheme.h"
 #include "platform/CodePage.h"
 #include "platform/gtk/GtkOwners_gtk.h"
+#include "platform/gtk/Text_gtk.h"
+#include "swf/SwfReader.h"
 
 #include <webkit2/webkit2.h>
 
@@ -173,10 +175,20 @@ private:
     static gboolean OnLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* error,
                                  gpointer self);
     static gboolean OnLoadTimeout(gpointer self);
+    static gboolean OnDrawCover(GtkWidget*, cairo_t* cr, gpointer self);
+    static void OnDownloadStarted(WebKitWebContext*, WebKitDownload* download, gpointer self);
+    static gboolean OnDecideDestination(WebKitDownload* download, gchar* suggestedName,
+                                        gpointer self);
 
     void RunScript(const std::string& script);
     void LoadPage();
-    void Failed(const std::string& why);
+    // timedOut: the load did not start within its time, rather than the page reporting an error.
+    void Failed(const std::string& why, bool timedOut = false);
+    // What the client area shows over the web view: a quiet cover with a spinner while the
+    // first movie starts, nothing while it plays, a plain message when a movie cannot play.
+    void ShowStarting();
+    void ShowPlaying();
+    void ShowProblem(const std::string& text);
     void WatchLoad();
     void OpenIfWebAddress(const std::string& uri);
     void Deliver(std::u16string command, std::u16string args);
@@ -187,6 +199,19 @@ private:
     TUniqueObject<WebKitWebContext> FContext;
     TUniqueObject<WebKitUserContentManager> FContent;
     TUniqueObject<WebKitWebView> FView;
+    TUniqueObject<GtkWidget> FFrame; // a GtkOverlay: the web view under the widgets below
+    GtkWidget* FCover = nullptr;     // owned by FFrame
+    GtkWidget* FSpinner = nullptr;   // owned by FFrame
+    GtkWidget* FMessage = nullptr;   // owned by FFrame
+    GdkRGBA FCoverColor{1.0, 1.0, 1.0, 1.0};
+    std::string FMovieName; // the current movie's file, as messages name it (UTF-8)
+    // Downloads the movie started, each held until the control goes so its signal can be
+    // disconnected.
+    struct TDownload {
+        TUniqueObject<WebKitDownload> download;
+        TUniqueSignal decide;
+    };
+    std::vector<TDownload> FDownloads;
     std::vector<TUniqueSignal> FSignals;
     TUniqueSource FLoadTimer;
     unsigned FTimedGeneration = 0;
@@ -268,6 +293,28 @@ TRuffleControl::TRuffleControl(const RuffleHost& host)
                                                         G_CALLBACK(OnProcessTerminated), this));
     FSignals.emplace_back(
         FView.get(), g_signal_connect(FView.get(), "load-failed", G_CALLBACK(OnLoadFailed), this));
+    FSignals.emplace_back(FContext.get(), g_signal_connect(FContext.get(), "download-started",
+                                                           G_CALLBACK(OnDownloadStarted), this));
+
+    FFrame = SinkObject(gtk_overlay_new());
+    GtkOverlay* overlay = GTK_OVERLAY(FFrame.get());
+    gtk_container_add(GTK_CONTAINER(overlay), view);
+    FCover = gtk_drawing_area_new();
+    FSignals.emplace_back(FCover, g_signal_connect(FCover, "draw", G_CALLBACK(OnDrawCover), this));
+    gtk_overlay_add_overlay(overlay, FCover);
+    FSpinner = gtk_spinner_new();
+    gtk_widget_set_size_request(FSpinner, 24, 24);
+    gtk_widget_set_halign(FSpinner, GTK_ALIGN_CENTER);
+    gtk_widget_set_valign(FSpinner, GTK_ALIGN_CENTER);
+    gtk_overlay_add_overlay(overlay, FSpinner);
+    FMessage = gtk_label_new(nullptr);
+    gtk_label_set_line_wrap(GTK_LABEL(FMessage), TRUE);
+    gtk_label_set_justify(GTK_LABEL(FMessage), GTK_JUSTIFY_CENTER);
+    gtk_widget_set_halign(FMessage, GTK_ALIGN_CENTER);
+    gtk_widget_set_valign(FMessage, GTK_ALIGN_CENTER);
+    g_object_set(FMessage, "margin", 16, nullptr);
+    gtk_overlay_add_overlay(overlay, FMessage);
+
     // The page starts loading now, so the engine is ready by the time the movie is set.
     LoadPage();
 }
@@ -275,11 +322,17 @@ TRuffleControl::TRuffleControl(const RuffleHost& host)
 TRuffleControl::~TRuffleControl() {
     FLoadTimer.reset();
     FSignals.clear();
+    for (auto& d : FDownloads)
+        d.decide.reset();
+    FDownloads.clear();
     if (FView) {
         webkit_web_view_stop_loading(FView.get());
         gtk_widget_destroy(GTK_WIDGET(FView.get()));
     }
     FView.reset();
+    if (FFrame)
+        gtk_widget_destroy(FFrame.get());
+    FFrame.reset();
     if (FContent)
         webkit_user_content_manager_unregister_script_message_handler(FContent.get(), "malvesta");
 }
@@ -289,25 +342,75 @@ void TRuffleControl::AttachToParent() {
         return;
     if (!FHost.parent)
         throw std::runtime_error("The player control has no window");
-    gtk_container_add(FHost.parent, GTK_WIDGET(FView.get()));
+    gtk_container_add(FHost.parent, FFrame.get());
     FAttached = true;
 }
 
 void TRuffleControl::AlignClient() {
-    GtkWidget* view = GTK_WIDGET(FView.get());
-    gtk_widget_set_hexpand(view, TRUE);
-    gtk_widget_set_vexpand(view, TRUE);
-    gtk_widget_set_halign(view, GTK_ALIGN_FILL);
-    gtk_widget_set_valign(view, GTK_ALIGN_FILL);
-    gtk_widget_show(view);
+    GtkWidget* frame = FFrame.get();
+    gtk_widget_set_hexpand(frame, TRUE);
+    gtk_widget_set_vexpand(frame, TRUE);
+    gtk_widget_set_halign(frame, GTK_ALIGN_FILL);
+    gtk_widget_set_valign(frame, GTK_ALIGN_FILL);
+    gtk_widget_show(GTK_WIDGET(FView.get()));
+    gtk_widget_show(frame);
+    ShowStarting();
+}
+
+void TRuffleControl::ShowStarting() {
+    gtk_widget_hide(FMessage);
+    gtk_widget_show(FCover);
+    gtk_widget_show(FSpinner);
+    gtk_spinner_start(GTK_SPINNER(FSpinner));
+}
+
+void TRuffleControl::ShowPlaying() {
+    gtk_spinner_stop(GTK_SPINNER(FSpinner));
+    gtk_widget_hide(FSpinner);
+    gtk_widget_hide(FMessage);
+    gtk_widget_hide(FCover);
+}
+
+void TRuffleControl::ShowProblem(const std::string& text) {
+    std::fprintf(stderr, "malvesta: %s\n", text.c_str());
+    gtk_spinner_stop(GTK_SPINNER(FSpinner));
+    gtk_widget_hide(FSpinner);
+    gtk_label_set_text(GTK_LABEL(FMessage), text.c_str());
+    gtk_widget_show(FCover);
+    gtk_widget_show(FMessage);
+}
+
+gboolean TRuffleControl::OnDrawCover(GtkWidget*, cairo_t* cr, gpointer self) {
+    const GdkRGBA& color = static_cast<TRuffleControl*>(self)->FCoverColor;
+    gdk_cairo_set_source_rgba(cr, &color);
+    cairo_paint(cr);
+    return FALSE;
 }
 
 void TRuffleControl::SetBackgroundColor(std::int32_t rrggbb) {
     GdkRGBA rgba{((rrggbb >> 16) & 0xFF) / 255.0, ((rrggbb >> 8) & 0xFF) / 255.0,
                  (rrggbb & 0xFF) / 255.0, 1.0};
     webkit_web_view_set_background_color(FView.get(), &rgba);
+    FCoverColor = rgba;
+    gtk_widget_queue_draw(FCover);
     FSession.SetBackgroundColor(rrggbb);
 }
+
+namespace {
+
+// What keeps the movie file from playing, checked before the engine sees it; "" when nothing.
+std::string MovieFileProblem(const std::string& file, const std::string& name) {
+    TUniqueError error;
+    TUniqueMappedFile mapped(g_mapped_file_new(file.c_str(), FALSE, error.put()));
+    if (!mapped)
+        return name + " cannot be read (" + (error ? error.get()->message : "no reason given") +
+               ")";
+    const char* bytes = g_mapped_file_get_contents(mapped.get());
+    const std::string_view contents(bytes ? bytes : "", g_mapped_file_get_length(mapped.get()));
+    return ruffle::MovieProblem(name, swf::CheckMovie(contents));
+}
+
+} // namespace
 
 void TRuffleControl::SetMovie(const std::u16string& path) {
     const std::string file = FHost.codePage ? FHost.codePage->FromWide(path) : Utf16ToUtf8(path);
@@ -315,6 +418,14 @@ void TRuffleControl::SetMovie(const std::u16string& path) {
     if (!url)
         throw std::runtime_error("Cannot load \"" + file +
                                  "\": the movie is outside the quiz's content folder");
+    // The engine's own page for a movie it cannot parse never shows: such a movie is not
+    // handed to it.
+    const std::string name = FileNameToUtf8(file);
+    if (const std::string problem = MovieFileProblem(file, name); !problem.empty()) {
+        ShowProblem(problem);
+        return;
+    }
+    FMovieName = name;
     FSession.SetMovieUrl(*url);
     WatchLoad();
 }
@@ -347,11 +458,12 @@ gboolean TRuffleControl::OnLoadTimeout(gpointer self) {
     control->FLoadTimer.forget();
     if (control->FSession.LoadPending() &&
         control->FSession.LoadGeneration() == control->FTimedGeneration)
-        control->Failed("the movie did not start in time");
+        control->Failed("", /*timedOut=*/true);
     return G_SOURCE_REMOVE;
 }
 
-void TRuffleControl::Failed(const std::string& why) {
+void TRuffleControl::Failed(const std::string& why, bool timedOut) {
+    const bool engineStarted = FSession.EngineStarted();
     switch (FSession.Failure()) {
     case TRuffleSession::Recovery::None:
         break;
@@ -363,8 +475,12 @@ void TRuffleControl::Failed(const std::string& why) {
         break;
     case TRuffleSession::Recovery::GiveUp:
         FLoadTimer.reset();
-        std::fprintf(stderr, "malvesta: the Ruffle engine could not start the movie: %s\n",
-                     why.c_str());
+        if (engineStarted)
+            ShowProblem(timedOut ? FMovieName + " cannot play: the movie did not start in time"
+                                 : FMovieName + " cannot be read (" + why + ")");
+        else
+            ShowProblem(FMovieName + " cannot play: the engine did not start" +
+                        (timedOut ? std::string() : " (" + why + ")"));
         break;
     }
 }
@@ -383,14 +499,20 @@ void TRuffleControl::OnMessage(WebKitUserContentManager*, WebKitJavascriptResult
     const std::string type = StringProperty(message, "type");
     if (type == "ready") {
         control->FSession.PageReady();
+    } else if (type == "started") {
+        control->FSession.EngineReady();
     } else if (type == "loaded") {
         control->FSession.MovieLoaded();
         control->FLoadTimer.reset();
+        control->ShowPlaying();
     } else if (type == "error") {
         control->Failed(StringProperty(message, "message"));
     } else if (type == "fscommand") {
-        control->Deliver(Utf8ToUtf16(StringProperty(message, "command")),
-                         Utf8ToUtf16(StringProperty(message, "args")));
+        std::u16string command = Utf8ToUtf16(StringProperty(message, "command"));
+        std::u16string args = Utf8ToUtf16(StringProperty(message, "args"));
+        if (control->FHost.traceCommands)
+            std::fprintf(stderr, "malvesta: %s\n", ruffle::CommandTrace(command, args).c_str());
+        control->Deliver(std::move(command), std::move(args));
     }
 }
 
@@ -432,6 +554,13 @@ gboolean TRuffleControl::OnDecidePolicy(WebKitWebView*, WebKitPolicyDecision* de
         webkit_policy_decision_use(decision);
         return TRUE;
     }
+    // The engine hands the user a file (FileReference.save) by following a link to the file's
+    // bytes in the page: that becomes a download, whose destination the user picks.
+    if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION &&
+        uri.starts_with(std::string("blob:") + ruffle::kOrigin + "/")) {
+        webkit_policy_decision_download(decision);
+        return TRUE;
+    }
     webkit_policy_decision_ignore(decision);
     control->OpenIfWebAddress(uri);
     return TRUE;
@@ -458,6 +587,32 @@ gboolean TRuffleControl::OnLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar*, G
                                  WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE))
         return TRUE;
     static_cast<TRuffleControl*>(self)->Failed(error ? error->message : "the page did not load");
+    return TRUE;
+}
+
+void TRuffleControl::OnDownloadStarted(WebKitWebContext*, WebKitDownload* download, gpointer self) {
+    auto* control = static_cast<TRuffleControl*>(self);
+    TDownload held{RefObject(download), {}};
+    held.decide = TUniqueSignal(download, g_signal_connect(download, "decide-destination",
+                                                           G_CALLBACK(OnDecideDestination), self));
+    control->FDownloads.push_back(std::move(held));
+}
+
+gboolean TRuffleControl::OnDecideDestination(WebKitDownload* download, gchar* suggestedName,
+                                             gpointer self) {
+    auto* control = static_cast<TRuffleControl*>(self);
+    // Never into a folder of WebKit's choosing: the user picks the file, or nothing is written.
+    std::optional<std::string> chosen;
+    if (control->FHost.chooseDownload)
+        chosen = control->FHost.chooseDownload(suggestedName ? suggestedName : "");
+    TUniqueChars uri(chosen ? g_filename_to_uri(chosen->c_str(), nullptr, nullptr) : nullptr);
+    if (!uri) {
+        webkit_download_cancel(download);
+        return TRUE;
+    }
+    // The dialog has asked before replacing a file.
+    webkit_download_set_allow_overwrite(download, TRUE);
+    webkit_download_set_destination(download, uri.get());
     return TRUE;
 }
 

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace malvesta {
@@ -27,6 +28,11 @@ struct RuffleHost {
     std::string contentFolder;
     // Converts the control's wide paths to file names.
     const ICodePage* codePage = nullptr;
+    // Every command the movie sends goes to standard error as it arrives.
+    bool traceCommands = false;
+    // Asks where a file the movie hands the user (FileReference.save and the like) goes: the
+    // chosen file name, or nothing when the user cancelled and nothing is written.
+    std::function<std::optional<std::string>(const std::string& suggestedName)> chooseDownload;
     // Opens an http(s) address the movie asked for in the desktop's browser.
     std::function<void(const std::string& uri)> openExternal;
 };

@@ -23,11 +23,18 @@ public:
     virtual bool SameText(std::string_view a, std::string_view b) const = 0;
 };
 
-// The code page the system runs in (Windows: CP_ACP; elsewhere: Windows-1252 unless the
-// front chooses another).
+// The code page the system runs in (Windows: CP_ACP; elsewhere: the Windows code page of the
+// user's locale, AnsiCodePageOfLocale).
 std::unique_ptr<ICodePage> MakeSystemCodePage();
-// A code page by name: an iconv name on POSIX systems, a code page number or a
-// "windows-NNNN"/"cpNNNN" name on Windows. Throws std::invalid_argument for an unknown name.
+// A code page by name: an iconv name or a Windows code page number on POSIX systems, a code
+// page number or a "windows-NNNN"/"cpNNNN" name on Windows. Throws std::invalid_argument for an
+// unknown name.
 std::unique_ptr<ICodePage> MakeCodePage(std::string_view name);
+
+// The Windows ANSI code page that goes with a POSIX locale name ("ru_RU.UTF-8" -> 1251,
+// "sr_RS@latin" -> 1250, "zh_TW.Big5" -> 950), as a Windows system of that language would have
+// it. The name's character set plays no part. "C", "POSIX", an empty name and languages
+// without a code page of their own give 1252.
+unsigned AnsiCodePageOfLocale(std::string_view locale);
 
 } // namespace malvesta

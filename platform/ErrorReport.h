@@ -15,6 +15,9 @@ class IErrorReporter {
 public:
     virtual ~IErrorReporter() = default;
     virtual void ShowStandardError(const std::string& text) = 0;
+    // A problem the player carries on past without a box (a settings file read only in part):
+    // the Linux player writes it to standard error; the Windows player has nowhere to put it.
+    virtual void Warn(const std::string& /*text*/) {}
 };
 
 // The standard error report's text: the message, with "." appended when its last character

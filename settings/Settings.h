@@ -41,6 +41,12 @@ Settings ReadSettings(std::string_view fileBytes, const ICodePage& codePage);
 // Loads the file (EFOpenError when it cannot be opened) and reads it.
 Settings LoadSettings(const std::string& path, const IFileSystem& files, const ICodePage& codePage);
 
+// What a settings file that stopped the reading early means, in the words both the player's
+// warning and malvesta-tool inspect use: for a setting that was missing or did not convert
+// (Settings::stoppedAt), and for a file that failed to load (the failure's message).
+std::string StoppedReadingText(std::string_view stoppedAt);
+std::string LoadFailureText(std::string_view message);
+
 // The integer syntax of settings values; nothing when the text does not convert.
 std::optional<std::int32_t> ParseSettingsInteger(std::string_view text);
 

@@ -780,4 +780,13 @@ Settings LoadSettings(const std::string& path, const IFileSystem& files,
     return ReadSettings(files.ReadFile(path), codePage);
 }
 
+std::string StoppedReadingText(std::string_view stoppedAt) {
+    return "reading stopped at \"" + std::string(stoppedAt) +
+           "\" (missing or not convertible), later settings keep their defaults";
+}
+
+std::string LoadFailureText(std::string_view message) {
+    return "the settings file fails to load: " + std::string(message);
+}
+
 } // namespace malvesta

@@ -46,8 +46,10 @@ constexpr const char* kUsage =
     "      player would store for it.\n"
     "  malvesta-tool --help\n"
     "\n"
-    "NAME is the player's 8-bit code page (default: the system's; Windows-1252 on\n"
-    "systems without one), an iconv name or a Windows code page number.\n";
+    "NAME is the player's 8-bit code page, an iconv name or a Windows code page\n"
+    "number. The default is the system's: on Windows its ANSI code page, elsewhere the\n"
+    "Windows code page of the user's locale (LC_ALL, LC_CTYPE or LANG), as the player\n"
+    "takes it: 1251 for ru_RU.UTF-8, 1250 for pl_PL, 1252 for en_US and for C.\n";
 
 class UsageError : public std::runtime_error {
 public:
@@ -309,11 +311,10 @@ std::string InspectText(const InspectReport& r, const ICodePage& codePage) {
     if (!r.complete)
         text << "Package:           incomplete, so the player reads nothing and starts empty\n";
     else if (r.error)
-        text << "Package:           complete, but the settings file fails to load:\n"
-             << "                   " << SystemTextToUtf8(*r.error) << "\n";
+        text << "Package:           complete, but " << LoadFailureText(SystemTextToUtf8(*r.error))
+             << "\n";
     else if (!s.stoppedAt.empty())
-        text << "Package:           complete; reading stopped at \"" << s.stoppedAt
-             << "\" (missing or not convertible), later settings keep their defaults\n";
+        text << "Package:           complete; " << StoppedReadingText(s.stoppedAt) << "\n";
     else
         text << "Package:           complete; all six settings read\n";
     text << "Caption:           " << CodePageTextToUtf8(r.caption, codePage) << " (bytes "
@@ -331,6 +332,13 @@ std::string EncodeResult(std::string_view utf8, const ICodePage& codePage) {
 }
 
 std::string DecodeResult(std::string_view stored, const ICodePage& codePage) {
+    // Blanks and line breaks around the Base64 (an editor's or a mail program's) are no part of
+    // what the player stored.
+    constexpr std::string_view kBlanks = " \t\r\n";
+    const std::size_t first = stored.find_first_not_of(kBlanks);
+    stored = first == std::string_view::npos
+                 ? std::string_view()
+                 : stored.substr(first, stored.find_last_not_of(kBlanks) - first + 1);
     return CodePageTextToUtf8(DecodeText(stored), codePage);
 }
 

@@ -49,7 +49,8 @@ std::string InspectText(const InspectReport& report, const ICodePage& codePage);
 
 // The bytes the player would store for a result text given as UTF-8.
 std::string EncodeResult(std::string_view utf8, const ICodePage& codePage);
-// The result text of a result file's bytes, as UTF-8. Throws EBase64Error.
+// The result text of a result file's bytes, as UTF-8; blanks, tabs and line breaks around the
+// Base64 are ignored. Throws EBase64Error.
 std::string DecodeResult(std::string_view stored, const ICodePage& codePage);
 
 // The whole command line (without the program name); returns the exit code.

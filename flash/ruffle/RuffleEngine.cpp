@@ -1,5 +1,6 @@
 #include "flash/ruffle/RuffleEngine.h"
 
+#include "codec/Utf.h"
 #include "flash/ruffle/RuffleScheme.h"
 
 #include <stdexcept>
@@ -65,6 +66,61 @@ std::string CssColor(std::int32_t rgb) {
     for (int shift = 20; shift >= 0; shift -= 4)
         out.push_back(kHex[(static_cast<std::uint32_t>(rgb) >> shift) & 15]);
     return out;
+}
+
+namespace {
+std::string QuotedForTrace(std::u16string_view text) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string out = "\"";
+    for (const char c : Utf16ToUtf8(text)) {
+        switch (c) {
+        case '"':
+            out += "\\\"";
+            break;
+        case '\\':
+            out += "\\\\";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
+        default:
+            if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) {
+                out += "\\x";
+                out += kHex[(c >> 4) & 15];
+                out += kHex[c & 15];
+            } else {
+                out += c;
+            }
+        }
+    }
+    return out + "\"";
+}
+} // namespace
+
+std::string MovieProblem(std::string_view file, const swf::TMovieCheck& check) {
+    const std::string name(file);
+    switch (check.fault) {
+    case swf::TMovieFault::None:
+        return {};
+    case swf::TMovieFault::NotAMovie:
+        return name + " is not a Flash movie";
+    case swf::TMovieFault::CutOff:
+        return name + " is cut off (" + std::to_string(check.have) + " of " +
+               std::to_string(check.want) + " bytes)";
+    case swf::TMovieFault::BadStream:
+        break;
+    }
+    return name + " cannot be read (" + check.message + ")";
+}
+
+std::string CommandTrace(std::u16string_view command, std::u16string_view args) {
+    return "FSCommand " + QuotedForTrace(command) + " " + QuotedForTrace(args);
 }
 
 namespace {
@@ -137,6 +193,7 @@ void TRuffleSession::SetProcessMouseMessages(bool on) {
 void TRuffleSession::SendLoad() {
     FHaveLoad = true;
     FLoaded = false;
+    FEngineStarted = false; // each load makes the engine afresh
     ++FGeneration;
     if (FPageReady)
         Run(LoadScript(FCurrent));
@@ -150,6 +207,11 @@ void TRuffleSession::PageReady() {
         Run(LoadScript(FCurrent));
 }
 
+void TRuffleSession::EngineReady() {
+    if (FHaveLoad)
+        FEngineStarted = true;
+}
+
 void TRuffleSession::MovieLoaded() {
     if (FHaveLoad)
         FLoaded = true;
@@ -158,7 +220,7 @@ void TRuffleSession::MovieLoaded() {
 TRuffleSession::Recovery TRuffleSession::Failure() {
     if (!FHaveLoad || FLoaded)
         return Recovery::None;
-    if (FReloaded)
+    if (FReloaded || FEngineStarted)
         return Recovery::GiveUp;
     FReloaded = true;
     FPageReady = false;

@@ -3,6 +3,8 @@
 // This is its portable half: the page and its policy, and the session that turns the control's
 // calls into the page's loads. The web view itself lives in flash/Ruffle_gtk.cpp.
 
+#include "swf/SwfReader.h"
+
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -30,6 +32,16 @@ std::string JsonString(std::u16string_view text);
 // "#rrggbb" of a 0xRRGGBB value; the highest byte is dropped.
 std::string CssColor(std::int32_t rgb);
 
+// What keeps a movie from playing, as the window and standard error say it: "FILE is not a
+// Flash movie", "FILE is cut off (N of M bytes)", "FILE cannot be read (why)". Empty when the
+// check found no fault. file is the name as it should appear (UTF-8).
+std::string MovieProblem(std::string_view file, const swf::TMovieCheck& check);
+
+// The line --trace-commands writes for a command from the movie, as UTF-8:
+// FSCommand "save" "Score: 3\nName: Zoë". Quotes, backslashes and control characters are
+// escaped, so one command is one line.
+std::string CommandTrace(std::u16string_view command, std::u16string_view args);
+
 struct LoadOptions {
     std::string url;
     // Movie variables, in the order first set; they reach the movie as its load parameters.
@@ -50,8 +62,10 @@ public:
 
     enum class Recovery {
         None,   // nothing to do: the movie had loaded, or no load was under way
-        Reload, // reload the page once; PageReady then sends the same load again
-        GiveUp, // the one reload did not help either
+        Reload, // the engine failed to start: reload the page once; PageReady then sends the
+                // same load again
+        GiveUp, // the one reload did not help either, or the engine started and the movie
+                // failed (EngineStarted says which)
     };
 
     explicit TRuffleSession(RunScript run) : FRun(std::move(run)) {}
@@ -68,10 +82,15 @@ public:
 
     // The page's script is running and can take loads.
     void PageReady();
+    // The engine has been made for the last load and fetches its movie.
+    void EngineReady();
     // The movie of the last load has started.
     void MovieLoaded();
-    // The page reported an error, or the last load timed out.
+    // The page reported an error, or the last load timed out. Only a failure before the
+    // engine is up reloads the page; a movie the engine took and could not start stays failed.
     Recovery Failure();
+
+    bool EngineStarted() const { return FEngineStarted; }
 
     bool Playing() const { return FPlaying; }
     // Counts the loads sent; a load timer remembers the value it was started for.
@@ -93,7 +112,8 @@ private:
     LoadOptions FCurrent; // the load under way or done, sent again after a reload
     bool FHaveLoad = false;
     bool FLoaded = false;
-    bool FReloaded = false; // the current load has had its one reload
+    bool FReloaded = false;      // the current load has had its one reload
+    bool FEngineStarted = false; // the engine is up for the current load
     unsigned FGeneration = 0;
 };
 

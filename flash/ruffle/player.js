@@ -63,7 +63,11 @@
                 // stay as fallbacks.
                 preferredRenderer: document.body.dataset.renderer || "webgl",
             };
-            current.ruffle().load(config).catch(report);
+            // The engine is up once the load's promise settles well: it then fetches the movie.
+            current
+                .ruffle()
+                .load(config)
+                .then(() => post({ type: "started" }), report);
         },
         setBackground(color) {
             document.body.style.background = color;

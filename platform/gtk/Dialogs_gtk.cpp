@@ -39,7 +39,7 @@ std::optional<std::string> TDialogsGtk::ExecuteSave(const SaveDialogRequest& req
     const std::vector<std::string> filter = Split(request.filter, '|');
     for (std::size_t i = 0; i + 1 < filter.size(); i += 2) {
         GtkFileFilter* entry = gtk_file_filter_new();
-        gtk_file_filter_set_name(entry, ToUtf8(filter[i]).c_str());
+        gtk_file_filter_set_name(entry, ToUtf8(filter[i], FCodePage).c_str());
         for (const auto& pattern : Split(filter[i + 1], ';'))
             gtk_file_filter_add_pattern(entry, pattern.c_str());
         gtk_file_chooser_add_filter(chooser, entry); // takes the floating reference
@@ -48,7 +48,7 @@ std::optional<std::string> TDialogsGtk::ExecuteSave(const SaveDialogRequest& req
     }
     if (!request.initialDir.empty())
         gtk_file_chooser_set_current_folder(chooser, request.initialDir.c_str());
-    gtk_file_chooser_set_current_name(chooser, ToUtf8(request.fileName).c_str());
+    gtk_file_chooser_set_current_name(chooser, FileNameToUtf8(request.fileName).c_str());
 
     if (gtk_dialog_run(GTK_DIALOG(widget)) != GTK_RESPONSE_ACCEPT)
         return std::nullopt;
@@ -67,9 +67,9 @@ void TDialogsGtk::ShowMessage(const std::string& text, const std::string& captio
     // GTK has one symbol for errors; both the error and the stop icon use it.
     GtkWidget* widget = gtk_message_dialog_new(
         FOwner, GtkDialogFlags(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
-        GTK_MESSAGE_ERROR, GTK_BUTTONS_OK, "%s", ToUtf8(text).c_str());
+        GTK_MESSAGE_ERROR, GTK_BUTTONS_OK, "%s", ToUtf8(text, FCodePage).c_str());
     const TScopeExit destroy([widget] { gtk_widget_destroy(widget); });
-    gtk_window_set_title(GTK_WINDOW(widget), ToUtf8(caption).c_str());
+    gtk_window_set_title(GTK_WINDOW(widget), ToUtf8(caption, FCodePage).c_str());
     gtk_dialog_run(GTK_DIALOG(widget));
 }
 

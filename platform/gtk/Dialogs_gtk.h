@@ -8,18 +8,23 @@
 #include <optional>
 #include <string>
 
+namespace malvesta {
+class ICodePage;
+}
+
 namespace malvesta::gtk {
 
 class TDialogsGtk final : public IDialogs {
 public:
     // Dialogs are modal over this window (while it exists).
-    explicit TDialogsGtk(GtkWindow* owner) : FOwner(owner) {}
+    TDialogsGtk(GtkWindow* owner, const ICodePage& codePage) : FOwner(owner), FCodePage(codePage) {}
     std::optional<std::string> ExecuteSave(const SaveDialogRequest& request) override;
     void ShowMessage(const std::string& text, const std::string& caption,
                      MessageIcon icon) override;
 
 private:
     GtkWindow* FOwner;
+    const ICodePage& FCodePage; // of the texts shown
 };
 
 } // namespace malvesta::gtk

@@ -13,6 +13,8 @@ class TErrorReporterGtk final : public IErrorReporter {
 public:
     explicit TErrorReporterGtk(TDialogsGtk& dialogs) : FDialogs(dialogs) {}
     void ShowStandardError(const std::string& text) override;
+    // One line on standard error.
+    void Warn(const std::string& text) override;
 
 private:
     TDialogsGtk& FDialogs;

@@ -10,7 +10,8 @@
 namespace malvesta::gtk {
 
 // Opens files and addresses with the desktop's default handler, never through a shell command
-// line. Opening the player's own executable path restarts the player on the same package.
+// line. Opening the player's own executable path restarts the player on the same package, with
+// the same options.
 class TShellGtk final : public IShell {
 public:
     // restartCommand: this program and the arguments it was started with.

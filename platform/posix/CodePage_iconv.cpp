@@ -1,4 +1,5 @@
-// The code page on POSIX systems, through iconv. Windows-1252 unless the front asks for another.
+// The code page on POSIX systems, through iconv: the Windows code page of the user's locale
+// unless the program is told another.
 
 #include "platform/CodePage.h"
 
@@ -7,11 +8,13 @@
 #include <cerrno>
 #include <clocale>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <cwctype>
 #include <iconv.h>
 #include <locale.h>
 #include <stdexcept>
+#include <string>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -460,16 +463,29 @@ private:
     unsigned char FLower[256] = {};
 };
 
+// The user's locale for character handling, by the environment's order of precedence.
+std::string_view CharacterLocaleName() {
+    for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+        const char* value = std::getenv(variable);
+        if (value != nullptr && *value != '\0')
+            return value;
+    }
+    return "C";
+}
+
 } // namespace
 
 std::unique_ptr<ICodePage> MakeSystemCodePage() {
-    return MakeCodePage("WINDOWS-1252");
+    return MakeCodePage(std::to_string(AnsiCodePageOfLocale(CharacterLocaleName())));
 }
 
 std::unique_ptr<ICodePage> MakeCodePage(std::string_view name) {
-    const std::string n(name);
+    // A Windows code page number stands for iconv's name of it.
+    const bool number = !name.empty() && name.size() <= 5 &&
+                        name.find_first_not_of("0123456789") == std::string_view::npos;
+    const std::string n = number ? "CP" + std::string(name) : std::string(name);
     if (n.empty() || n.find('/') != std::string::npos || !Iconv(n, kWide) || !Iconv(kWide, n))
-        throw std::invalid_argument("Unknown code page \"" + n + "\"");
+        throw std::invalid_argument("Unknown code page \"" + std::string(name) + "\"");
     return std::make_unique<IconvCodePage>(n);
 }
 

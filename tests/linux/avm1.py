@@ -111,6 +111,9 @@ MOVIES = {
         [], [], [], [], [], [], [], [], [], [],
         [("fscommand", "save", "contained"), ("stop",)],
     ],
+    # Results with letters of Windows-1252 and of Windows-1251.
+    "latin": [[("fscommand", "save", "é, ü, €"), ("stop",)]],
+    "cyrillic": [[("fscommand", "save", "Привет, мир"), ("stop",)]],
     # Three saves at once: the player asks for them one after the other.
     "burst": [[("fscommand", "save", "one"), ("fscommand", "save", "two"), ("stop",)]],
 }

@@ -108,6 +108,37 @@ package Burst "Burst" 400 300 16777215 no
 avm1 "$work/pub/Burst/Burst.swf" burst
 package Full "Full screen" 640 480 16711680 yes # blue
 avm1 "$work/pub/Full/Full.swf" idle
+# Captions in the Windows code page of the locale, as a publisher on such a system writes them.
+mkdir -p "$work/pub/Latin" "$work/pub/Cyrillic"
+printf '<?xml version="1.0" encoding="windows-1252"?>\n<quiz><caption>G\351o \374 \200</caption><width>400</width><height>300</height><color>16777215</color><fullscreen>no</fullscreen></quiz>' \
+    >"$work/pub/Latin/standalone.xml"
+avm1 "$work/pub/Latin/Latin.swf" latin
+printf '<?xml version="1.0" encoding="windows-1251"?>\n<quiz><caption>\302\350\352\362\356\360\350\355\340</caption><width>400</width><height>300</height><color>16777215</color><fullscreen>no</fullscreen></quiz>' \
+    >"$work/pub/Cyrillic/standalone.xml"
+avm1 "$work/pub/Cyrillic/Cyrillic.swf" cyrillic
+# Movies that cannot play.
+package Empty "Empty movie" 400 300 16777215 no
+: >"$work/pub/Empty/Empty.swf"
+package Noise "Noise" 400 300 16777215 no
+printf 'GIF89a' >"$work/pub/Noise/Noise.swf"
+head -c 2000 /dev/urandom >>"$work/pub/Noise/Noise.swf"
+package Cut "Cut off" 400 300 16777215 no
+head -c 300 "$work/pub/Echo/Echo.swf" >"$work/pub/Cut/Cut.swf" # compressed (CWS), cut short
+# Settings files read only in part.
+package Typo "Typo" 400 300 16777215 no
+cp "$work/pub/Old/Old.swf" "$work/pub/Typo/Typo.swf"
+sed -i 's/width>/widht>/g' "$work/pub/Typo/standalone.xml"
+mkdir -p "$work/pub/Unclosed"
+printf '<quiz><caption>Unclosed</caption>' >"$work/pub/Unclosed/standalone.xml"
+cp "$work/pub/Old/Old.swf" "$work/pub/Unclosed/Unclosed.swf"
+# AVM2 movies: device-font text over several lines; a file handed to the user.
+package Lines "Lines" 400 300 16777215 no
+(cd "$here/movies" && haxe -swf "$work/pub/Lines/Lines.swf" -swf-version 10 \
+    -swf-header 400:300:24:FFFFFF -main Lines) || echo "haxe failed on Lines"
+package Download "Download" 400 300 16777215 no
+(cd "$here/movies" && haxe -swf "$work/pub/Download/Download.swf" -swf-version 10 \
+    -swf-header 400:300:24:FFFFFF -main Download) || echo "haxe failed on Download"
+tool=$build/tools/malvesta-tool
 
 # --- driving the player ------------------------------------------------------------------
 start() { # start PACKAGE_ARG [PLAYER]: sets pid
@@ -116,6 +147,34 @@ start() { # start PACKAGE_ARG [PLAYER]: sets pid
     pid=$!
     player_pids+=("$pid")
 }
+start_with() { # start_with LOCALE PACKAGE_ARG [OPTION...]: in that locale, with options; sets pid
+    local locale=$1 package=$2
+    shift 2
+    LC_ALL=$locale LANG=$locale "$player" "$@" "$package" >"$work/$(basename "$package").log" 2>&1 &
+    pid=$!
+    player_pids+=("$pid")
+}
+log_has() { grep -qF -- "$2" "$work/$1.log" 2>/dev/null; } # log_has PACKAGE TEXT
+# titles_of PID: the titles (UTF-8) of the process's visible windows, one a line.
+titles_of() {
+    local w
+    for w in $(xdotool search --all --onlyvisible --pid "$1" --name '' 2>/dev/null); do
+        xdotool getwindowname "$w" 2>/dev/null
+    done
+}
+has_title() { titles_of "$1" | grep -qxF -- "$2"; } # has_title PID TITLE
+# ink_rows WINDOW X Y W H: for each pixel row of the box, 1 when it holds dark pixels, else 0.
+ink_rows() {
+    xwd -id "$1" -silent 2>/dev/null | "$convert" xwd:- -crop "$4x$5+$2+$3" +repage \
+        -colorspace gray -threshold 50% -negate -scale "1x$5!" -threshold 0 \
+        -depth 8 txt:- 2>/dev/null | awk -F'[ ,:]+' 'NR > 1 { print ($0 ~ /#FFFFFF|white|gray\(255\)/) ? 1 : 0 }'
+}
+# text_lines WINDOW X Y W H: the runs of inked rows in the box, one line each: "top height".
+text_lines() {
+    ink_rows "$@" | awk '{ if ($1 == 1) { if (!run) top = NR - 1; run++ } else if (run) { print top, run; run = 0 } }
+        END { if (run) print top, run }'
+}
+has_ink() { [ "$(text_lines "$@" | wc -l)" -gt 0 ]; }
 find_window() { # find_window PID TITLE SECONDS: prints the window id
     local deadline=$((SECONDS + $3)) w
     while [ $SECONDS -lt $deadline ]; do
@@ -352,6 +411,118 @@ xdotool windowfocus --sync "$win" 2>/dev/null
 xdotool key --clearmodifiers Escape
 sleep 0.5
 check_that "Escape gives the configured size, centred" geometry_is "$win" 320 272 640 480
+stop "$pid"
+
+echo "== command line: options"
+"$player" -v "$work/pub/Echo.exe" >/dev/null 2>"$work/option.err"
+rc=$?
+check_that "an unknown option is named and the exit status is 2" \
+    [ $rc -eq 2 ] && grep -q "^malvesta: unknown option -v$" "$work/option.err"
+"$player" --code-page NO-SUCH-PAGE "$work/pub/Echo.exe" >/dev/null 2>"$work/codepage.err"
+rc=$?
+check_that "an unknown code page is refused with exit status 2" \
+    [ $rc -eq 2 ] && grep -q 'Unknown code page "NO-SUCH-PAGE"' "$work/codepage.err"
+start_with C "$work/pub/Burst" --trace-commands
+check_that "the movie's save arrives" answer_save "$pid" "$work/out/trace.qresult"
+check_that "--trace-commands prints each command with its arguments as it arrives" \
+    eventually 5 bash -c "grep -qxF 'malvesta: FSCommand \"save\" \"one\"' '$work/Burst.log' && grep -qxF 'malvesta: FSCommand \"save\" \"two\"' '$work/Burst.log'"
+stop "$pid"
+
+echo "== text in the Windows code page of the locale"
+start_with fr_FR.UTF-8 "$work/pub/Latin"
+check_that "fr_FR: the Windows-1252 caption shows as written" eventually 20 has_title "$pid" "Géo ü €"
+check_that "its save arrives" answer_save "$pid" "$work/out/latin.qresult"
+check_that "the result holds the Base64 of the text in Windows-1252" \
+    file_is "$work/out/latin.qresult" "$(printf 'é, ü, €' | iconv -f UTF-8 -t CP1252 | base64 -w0)"
+check "the tool's default decode in the same locale gives the text back" "é, ü, €" \
+    "$(LC_ALL=fr_FR.UTF-8 "$tool" result decode "$work/out/latin.qresult")"
+stop "$pid"
+start_with ru_RU.UTF-8 "$work/pub/Cyrillic"
+check_that "ru_RU: the Windows-1251 caption shows as written" eventually 20 has_title "$pid" "Викторина"
+check_that "its save arrives" answer_save "$pid" "$work/out/cyrillic.qresult"
+check_that "the result holds the Base64 of the text in Windows-1251" \
+    file_is "$work/out/cyrillic.qresult" "$(printf 'Привет, мир' | iconv -f UTF-8 -t CP1251 | base64 -w0)"
+check "the tool's default decode in the same locale gives the text back" "Привет, мир" \
+    "$(LC_ALL=ru_RU.UTF-8 "$tool" result decode "$work/out/cyrillic.qresult")"
+stop "$pid"
+start_with ru_RU.UTF-8 "$work/pub/Latin" --code-page 1252
+check_that "--code-page overrides the locale" eventually 20 has_title "$pid" "Géo ü €"
+stop "$pid"
+
+echo "== a movie that cannot play says so"
+for case in "Empty|Empty movie|is not a Flash movie" "Noise|Noise|is not a Flash movie" \
+    "Cut|Cut off|is cut off ("; do
+    IFS='|' read -r name caption cause <<<"$case"
+    start "$work/pub/$name.exe"
+    win=$(find_window "$pid" "$caption" 20)
+    check_that "$name: stderr names the file and the cause" \
+        eventually 5 log_has "$name.exe" "malvesta: $work/pub/$name/$name.swf $cause"
+    check_that "$name: a message is written in the client area" eventually 5 has_ink "$win" 0 100 400 100
+    xwd -id "$win" -silent | "$convert" xwd:- "$work/$name-message.png" 2>/dev/null
+    sleep 1
+    check_that "$name: around it the window keeps the configured colour, no page of the engine's" \
+        pixel_is "$win" 5 5 ffffff
+    check_that "$name: and the player stays open" kill -0 "$pid"
+    stop "$pid"
+done
+
+echo "== a settings file read only in part"
+start "$work/pub/Typo.exe"
+check_that "a misspelt element gets one warning line naming the file" \
+    eventually 10 log_has Typo.exe "malvesta: $work/pub/Typo/standalone.xml: reading stopped at \"width\""
+inspected=$("$tool" inspect "$work/pub/Typo.exe" | sed -n 's/^Package: *complete; //p')
+check_that "in the words of malvesta-tool inspect" [ -n "$inspected" ] && log_has Typo.exe "standalone.xml: $inspected"
+check "only one" 1 "$(grep -c 'standalone.xml' "$work/Typo.exe.log")"
+stop "$pid"
+start "$work/pub/Unclosed.exe"
+error_box() { # a window captioned "Malvesta" that is not the 600x468 main window
+    local w
+    for w in $(xdotool search --all --onlyvisible --pid "$pid" --name '^Malvesta$' 2>/dev/null); do
+        [ "$(xwininfo -id "$w" | awk '/Width:/ {print $2}')" != 600 ] && return 0
+    done
+    return 1
+}
+check_that "a file that fails to load still gets the standard error report" eventually 20 error_box
+check_that "and a warning line naming the file" log_has Unclosed.exe \
+    "malvesta: $work/pub/Unclosed/standalone.xml: the settings file fails to load: Missing close tag in element quiz"
+stop "$pid"
+
+echo "== while the engine starts; device-font text"
+start "$work/pub/Lines.exe"
+win=$(find_window "$pid" "Lines" 20)
+check_that "a spinner shows in the middle of the window while the engine starts" \
+    has_ink "$win" 180 130 40 40
+check_that "and gives way to the movie" eventually 15 has_ink "$win" 10 10 380 100
+check_that "which leaves the middle blank" eventually 5 eval '! has_ink "$win" 180 130 40 40'
+sleep 1
+xwd -id "$win" -silent | "$convert" xwd:- "$work/lines.png" 2>/dev/null
+lines=$(text_lines "$win" 10 10 380 280)
+echo "     text lines (top height): $(tr '\n' ';' <<<"$lines")" >>"$work/trace.txt"
+check "the three lines of a device-font field stand apart" 3 "$(wc -l <<<"$lines" | tr -d ' ')"
+check_that "each a line of its own height, none on top of another" \
+    awk 'NR > 1 && $1 - top < 20 { exit 1 } { top = $1 } $2 < 10 || $2 > 40 { exit 1 }' <<<"$lines"
+stop "$pid"
+
+echo "== a file the movie hands the user goes through the save dialog"
+start_with C "$work/pub/Download" --trace-commands
+win=$(find_window "$pid" "Download" 20)
+eventually 15 log_has Download 'FSCommand "ready"' # the movie runs
+sleep 0.5
+xdotool mousemove --window "$win" 200 150 click 1
+check_that "FileReference.save asks where to save" answer_save "$pid" "$work/out/notes.txt"
+check_that "and writes the movie's bytes there" file_is "$work/out/notes.txt" "Notes of the quiz"
+touch "$work/before-cancel"
+sleep 1
+xdotool mousemove --window "$win" 200 150 click 1
+dialog=$(find_window "$pid" "Save As" 20)
+check_that "asked again" [ -n "$dialog" ]
+sleep 0.3
+xdotool windowfocus --sync "$dialog" 2>/dev/null
+xdotool key --clearmodifiers Escape
+sleep 2
+check_that "cancelled, nothing is written anywhere" \
+    [ -z "$(find "$HOME" "$work/out" -newer "$work/before-cancel" -type f ! -path "$HOME/.*" 2>/dev/null)" ]
+check_that "and no file went to a folder of WebKit's choosing" [ ! -e "$HOME/Downloads/notes.txt" ] && [ ! -e "$HOME/notes.txt" ]
 stop "$pid"
 
 echo "== no engine: the install panel"

@@ -4,6 +4,9 @@
 set -u
 source "$(dirname "$0")/../support/checks.sh"
 tool=$1
+# The default code page follows the user's locale: the cases below assume one that gives 1252.
+export LC_ALL=C
+unset LC_CTYPE LANG
 work=$(mktemp -d "${TMPDIR:-/tmp}/malvesta-tool-test.XXXXXX")
 trap 'chmod -R u+rwx "$work"; rm -rf "$work"' EXIT
 
@@ -118,6 +121,20 @@ cmp -s "$work/text" "$work/back" || fail "result round trip"
 printf '\316\272' | "$tool" result encode --code-page ISO-8859-7 >"$work/greek.qresult"
 check "encode with a code page" "6g==" "$(cat "$work/greek.qresult")"
 check "decode with a code page" "$(printf '\316\272')" "$("$tool" result decode --code-page ISO-8859-7 "$work/greek.qresult")"
+printf ' \t\r\nYWJj\r\n\n \t' >"$work/blanks.qresult"
+check "decode ignores blanks and line breaks around the Base64" "abc" "$("$tool" result decode "$work/blanks.qresult")"
+printf '\r\n' >"$work/blank.qresult"
+check "a file of blanks holds the empty text" "" "$("$tool" result decode "$work/blank.qresult" | od -An -c)"
+
+# The default code page is the Windows one of the user's locale; --code-page overrides it.
+cyrillic=$(printf '\320\237\321\200\320\270\320\262\320\265\321\202') # "Привет"
+check "ru_RU.UTF-8 encodes in 1251" "z/Do4uXy" "$(printf '%s' "$cyrillic" | LC_ALL=ru_RU.UTF-8 "$tool" result encode)"
+printf 'z/Do4uXy' >"$work/ru.qresult"
+check "and decodes 1251 by default" "$cyrillic" "$(LC_ALL= LC_CTYPE=ru_RU.UTF-8 "$tool" result decode "$work/ru.qresult")"
+check "LANG counts when nothing else is set" "$cyrillic" "$(LC_ALL= LANG=uk_UA.UTF-8 "$tool" result decode "$work/ru.qresult")"
+check "pl_PL encodes in 1250" "ow==" "$(printf '\305\201' | LC_ALL=pl_PL.UTF-8 "$tool" result encode)"
+check "--code-page takes a Windows number over the locale" "$(printf '\303\217\303\260')" \
+    "$(printf 'z/A=' >"$work/two.qresult"; LC_ALL=ru_RU.UTF-8 "$tool" result decode --code-page 1252 "$work/two.qresult")"
 
 # --- result table --------------------------------------------------------------------------
 # A folder with good, bad and non-ASCII results, a file of another kind and a subfolder (not
@@ -180,10 +197,10 @@ run_status() {
 }
 printf 'YQ=' >"$work/bad-length.qresult"
 printf 'YW J' >"$work/bad-char.qresult"
-printf 'YWJj\n' >"$work/line-break.qresult"
+printf 'YW\nJ\n' >"$work/inner-break.qresult"
 run_status "bad length" 1 "Invalid Base64 length 3" result decode "$work/bad-length.qresult"
 run_status "bad character" 1 "invalid character 0x20" result decode "$work/bad-char.qresult"
-run_status "line break" 1 "not a multiple of 4" result decode "$work/line-break.qresult"
+run_status "line break inside" 1 "invalid character 0x0a" result decode "$work/inner-break.qresult"
 run_status "missing file" 1 "Cannot open file \"$work/none.qresult\". No such file or directory" \
     result decode "$work/none.qresult"
 run_status "no command" 2 "no command given"

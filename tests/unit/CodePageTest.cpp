@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <optional>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace malvesta {
 namespace {
@@ -168,6 +171,91 @@ TEST(MakeCodePage, RefusesUnknownNames) {
     for (const char* name : {"no-such-code-page", "", "windows-99999"})
         EXPECT_THROW(MakeCodePage(name), std::invalid_argument) << name;
 }
+
+TEST(AnsiCodePageOfLocale, FollowsTheLanguageAndScript) {
+    const struct {
+        const char* locale;
+        unsigned codePage;
+    } cases[] = {
+        {"", 1252},
+        {"C", 1252},
+        {"C.UTF-8", 1252},
+        {"POSIX", 1252},
+        {"en_US.UTF-8", 1252},
+        {"fr_FR", 1252},
+        {"de_CH.UTF-8@euro", 1252},
+        {"pt_BR.ISO-8859-1", 1252},
+        {"hi_IN", 1252}, // no ANSI code page of its own
+        {"ru_RU.UTF-8", 1251},
+        {"ru_RU.KOI8-R", 1251}, // the charset of the name plays no part
+        {"uk_UA", 1251},
+        {"bg_BG.CP1251", 1251},
+        {"sr_RS", 1251},
+        {"sr_RS@latin", 1250},
+        {"uz_UZ", 1254},
+        {"uz_UZ@cyrillic", 1251},
+        {"pl_PL.UTF-8", 1250},
+        {"CS_cz", 1250},
+        {"hu", 1250},
+        {"el_GR.UTF-8", 1253},
+        {"tr_TR.UTF-8", 1254},
+        {"he_IL", 1255},
+        {"ar_EG.UTF-8", 1256},
+        {"fa_IR", 1256},
+        {"lt_LT", 1257},
+        {"et_EE", 1257},
+        {"vi_VN", 1258},
+        {"th_TH.UTF-8", 874},
+        {"ja_JP.eucJP", 932},
+        {"ko_KR.UTF-8", 949},
+        {"zh_CN.GB18030", 936},
+        {"zh_SG", 936},
+        {"zh", 936},
+        {"zh_TW.UTF-8", 950},
+        {"zh_HK.Big5-HKSCS", 950},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(AnsiCodePageOfLocale(c.locale), c.codePage) << c.locale;
+}
+
+#ifndef _WIN32
+// The system's code page follows LC_ALL, then LC_CTYPE, then LANG, the first one set.
+TEST(MakeSystemCodePage, FollowsTheUsersLocale) {
+    struct Saved {
+        const char* name;
+        std::optional<std::string> value;
+    };
+    std::vector<Saved> saved;
+    for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+        const char* value = std::getenv(name);
+        saved.push_back({name, value ? std::optional<std::string>(value) : std::nullopt});
+    }
+    const auto cyrillicA = [] { return MakeSystemCodePage()->FromWide(u"\u0416"); };
+    ::unsetenv("LC_ALL");
+    ::unsetenv("LC_CTYPE");
+    ::setenv("LANG", "ru_RU.UTF-8", 1);
+    EXPECT_EQ(cyrillicA(), "\xC6");
+    ::setenv("LC_CTYPE", "de_DE.UTF-8", 1);
+    EXPECT_EQ(cyrillicA(), "?");
+    EXPECT_EQ(MakeSystemCodePage()->FromWide(u"\u20AC"), "\x80");
+    ::setenv("LC_ALL", "uk_UA", 1);
+    EXPECT_EQ(cyrillicA(), "\xC6");
+    ::setenv("LC_ALL", "", 1);
+    EXPECT_EQ(cyrillicA(), "?"); // an empty variable does not count
+    for (const auto& s : saved) {
+        if (s.value)
+            ::setenv(s.name, s.value->c_str(), 1);
+        else
+            ::unsetenv(s.name);
+    }
+}
+
+TEST(MakeCodePage, TakesWindowsCodePageNumbers) {
+    EXPECT_EQ(MakeCodePage("1251")->FromWide(u"\u0416"), "\xC6");
+    EXPECT_EQ(MakeCodePage("1250")->FromWide(u"\u0141"), "\xA3");
+    EXPECT_THROW(MakeCodePage("99999"), std::invalid_argument);
+}
+#endif
 
 TEST(MakeSystemCodePage, ConvertsAsciiBothWays) {
     const auto cp = MakeSystemCodePage();

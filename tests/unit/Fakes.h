@@ -466,6 +466,11 @@ public:
         FLog.Add("Error(" + text + ")");
         shown.push_back(text);
     }
+    std::vector<std::string> warnings;
+    void Warn(const std::string& text) override {
+        FLog.Add("Warn(" + text + ")");
+        warnings.push_back(text);
+    }
 
 private:
     CallLog& FLog;

@@ -38,6 +38,7 @@ TEST_F(MainFormTest, CreateRunsTheWholeSequenceInOrder) {
     EXPECT_TRUE(form->LocalWithNetworking());
     EXPECT_FALSE(form->FullScreen());
     EXPECT_TRUE(env.errors.shown.empty());
+    EXPECT_TRUE(env.errors.warnings.empty()); // all six settings read
 }
 
 TEST_F(MainFormTest, TheMoviePathReachesTheControlThroughTheCodePage) {
@@ -102,13 +103,18 @@ TEST_F(MainFormTest, CreateStopsWhereAStepFails) {
          },
          upToHandler, false},
         {"settings file cannot be loaded", [](FakeEnvironment& e) { e.AddPackage(""); },
-         with({"Error(Unsupported string encoding.)"}), false},
+         with({"Warn(C:\\Quizzes\\Quiz1\\standalone.xml: the settings file fails to load: "
+               "Unsupported string encoding)",
+               "Error(Unsupported string encoding.)"}),
+         false},
         {"settings file cannot be opened",
          [](FakeEnvironment& e) {
              e.AddPackage(ExampleSettings());
              e.files.unreadable["C:\\Quizzes\\Quiz1\\standalone.xml"] = "Access is denied";
          },
-         with({"Error(Cannot open file \"C:\\Quizzes\\Quiz1\\standalone.xml\". Access is "
+         with({"Warn(C:\\Quizzes\\Quiz1\\standalone.xml: the settings file fails to load: "
+               "Cannot open file \"C:\\Quizzes\\Quiz1\\standalone.xml\". Access is denied)",
+               "Error(Cannot open file \"C:\\Quizzes\\Quiz1\\standalone.xml\". Access is "
                "denied.)"}),
          false},
         {"trust file cannot be read",
@@ -168,7 +174,7 @@ TEST_F(MainFormTest, CreateStopsWhereAStepFails) {
         Calls seen;
         for (const std::string& call : e.log.calls)
             if (call.starts_with("Window.") || call.starts_with("Flash.") ||
-                call.starts_with("Error("))
+                call.starts_with("Error(") || call.starts_with("Warn("))
                 seen.push_back(call);
         EXPECT_EQ(seen, c.calls) << c.name;
         EXPECT_EQ(f.PlayerMissing(), c.playerMissing) << c.name;
@@ -200,6 +206,10 @@ TEST_F(MainFormTest, SettingsThatStopEarlyKeepTheirDefaultsButTheCaption) {
                                 {"LocalWithNetworking", "yes"}}));
     Create();
     EXPECT_TRUE(env.errors.shown.empty());
+    EXPECT_EQ(env.errors.warnings,
+              (std::vector<std::string>{"C:\\Quizzes\\Quiz1\\standalone.xml: reading stopped at "
+                                        "\"width\" (missing or not convertible), later settings "
+                                        "keep their defaults"}));
     EXPECT_EQ(env.window.caption, "My quiz");
     EXPECT_EQ(form->ConfiguredSize(), (Size{0, 0}));
     EXPECT_FALSE(form->FullScreen());
@@ -216,6 +226,8 @@ TEST_F(MainFormTest, SettingsWithoutACaptionLeaveTheInitialCaptionAndAZeroBlackW
     env.AddPackage(SettingsXml({{"width", "800"}, {"height", "600"}, {"color", "16777215"}}));
     Create();
     EXPECT_TRUE(env.errors.shown.empty());
+    ASSERT_EQ(env.errors.warnings.size(), 1u);
+    EXPECT_NE(env.errors.warnings[0].find("reading stopped at \"caption\""), std::string::npos);
     EXPECT_TRUE(env.log.Starting("Window.SetCaption").empty());
     EXPECT_EQ(env.window.caption, "Malvesta");
     EXPECT_TRUE(env.log.Has("Window.SetClientSize(0x0)"));

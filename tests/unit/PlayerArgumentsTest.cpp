@@ -16,11 +16,26 @@ TEST(PlayerArguments, OnePackageOrHelp) {
     EXPECT_EQ(ParsePlayerArguments({"--help"}).kind, Kind::Help);
     EXPECT_EQ(ParsePlayerArguments({"a.exe", "-h"}).kind, Kind::Help);
 
-    for (const auto& args : std::vector<std::vector<std::string>>{{},
-                                                                  {""},
-                                                                  {"a.exe", "b.exe"},
-                                                                  {"--fullscreen"},
-                                                                  {"-x"},
+    const struct {
+        std::vector<std::string> args;
+        const char* error;
+    } errors[] = {
+        {{}, "no quiz package given"},
+        {{""}, "give exactly one quiz package"},
+        {{"a.exe", "b.exe"}, "give exactly one quiz package"},
+        {{"--fullscreen"}, "unknown option --fullscreen"},
+        // An unknown option is named whatever else the line holds.
+        {{"-v", "Quiz1.exe"}, "unknown option -v"},
+        {{"Quiz1.exe", "-v"}, "unknown option -v"},
+        {{"a.exe", "--code-page"}, "--code-page needs a name"},
+    };
+    for (const auto& e : errors) {
+        auto parsed = ParsePlayerArguments(e.args);
+        EXPECT_EQ(parsed.kind, Kind::Error) << e.error;
+        EXPECT_EQ(parsed.error, e.error);
+    }
+    // The engine folder's option wants a folder, and a package besides.
+    for (const auto& args : std::vector<std::vector<std::string>>{{"-x"},
                                                                   {"a.exe", "--engine-dir"},
                                                                   {"--engine-dir=", "a.exe"},
                                                                   {"--engine-dir", "", "a.exe"},
@@ -29,6 +44,25 @@ TEST(PlayerArguments, OnePackageOrHelp) {
         EXPECT_EQ(parsed.kind, Kind::Error) << (args.empty() ? "(none)" : args[0]);
         EXPECT_FALSE(parsed.error.empty());
     }
+}
+
+TEST(PlayerArguments, OptionsBeforeOrAfterThePackage) {
+    using Kind = PlayerArguments::Kind;
+    auto parsed = ParsePlayerArguments({"--trace-commands", "Quiz1.exe", "--code-page", "1251"});
+    EXPECT_EQ(parsed.kind, Kind::Run);
+    EXPECT_EQ(parsed.package, "Quiz1.exe");
+    EXPECT_TRUE(parsed.traceCommands);
+    EXPECT_EQ(parsed.codePage, "1251");
+
+    parsed = ParsePlayerArguments({"--code-page=CP1250", "Quiz1"});
+    EXPECT_EQ(parsed.codePage, "CP1250");
+    EXPECT_FALSE(parsed.traceCommands);
+
+    // After "--" everything is the package, and "-" alone is a name too.
+    parsed = ParsePlayerArguments({"--", "-v"});
+    EXPECT_EQ(parsed.kind, Kind::Run);
+    EXPECT_EQ(parsed.package, "-v");
+    EXPECT_EQ(ParsePlayerArguments({"-"}).package, "-");
 }
 
 TEST(PlayerArguments, EngineFolderOption) {

@@ -157,6 +157,34 @@ TEST_F(RuffleSessionTest, AFailureBeforeTheMovieLoadedReloadsOnceAndResendsTheSa
     EXPECT_EQ(session.Failure(), TRuffleSession::Recovery::GiveUp);
 }
 
+TEST_F(RuffleSessionTest, AMovieTheEngineTookAndCouldNotStartIsNotReloaded) {
+    session.SetMovieUrl("malvesta://player/movie/Quiz1.swf");
+    session.Play();
+    session.PageReady();
+    session.EngineReady();
+    EXPECT_TRUE(session.EngineStarted());
+    EXPECT_EQ(session.Failure(), TRuffleSession::Recovery::GiveUp);
+    EXPECT_EQ(Loads().size(), 1u);
+    // The next movie makes the engine afresh, and a failure before it is up reloads again.
+    session.SetMovieUrl("malvesta://player/movie/b.swf");
+    EXPECT_FALSE(session.EngineStarted());
+    EXPECT_EQ(session.Failure(), TRuffleSession::Recovery::Reload);
+}
+
+TEST(RuffleMovieProblem, NamesTheFileAndTheCause) {
+    using malvesta::swf::TMovieCheck;
+    using malvesta::swf::TMovieFault;
+    EXPECT_EQ(MovieProblem("/q/Q.swf", TMovieCheck{}), "");
+    EXPECT_EQ(
+        MovieProblem("/q/Q.swf", TMovieCheck{TMovieFault::NotAMovie, 0, 0, "unknown signature"}),
+        "/q/Q.swf is not a Flash movie");
+    EXPECT_EQ(MovieProblem("/q/Q.swf", TMovieCheck{TMovieFault::CutOff, 1200, 4096, "cut off"}),
+              "/q/Q.swf is cut off (1200 of 4096 bytes)");
+    EXPECT_EQ(MovieProblem("/q/Q.swf",
+                           TMovieCheck{TMovieFault::BadStream, 10, 99, "bad compressed stream"}),
+              "/q/Q.swf cannot be read (bad compressed stream)");
+}
+
 TEST_F(RuffleSessionTest, FailuresAfterTheMovieLoadedAreLeftAlone) {
     session.SetMovieUrl("malvesta://player/movie/Quiz1.swf");
     session.Play();
@@ -177,4 +205,12 @@ TEST_F(RuffleSessionTest, PageSettingsAreSentOnceTheScriptRuns) {
                                                  "malvesta.setMouse(false);"}));
     session.SetProcessMouseMessages(true);
     EXPECT_EQ(scripts.back(), "malvesta.setMouse(true);");
+}
+
+TEST(RuffleTrace, OneLinePerCommandInUtf8) {
+    EXPECT_EQ(CommandTrace(u"save", u"abc"), "FSCommand \"save\" \"abc\"");
+    EXPECT_EQ(
+        CommandTrace(u"save", u"Score: 3\r\nName: \"Zo\u00EB\"\t\\ \u20AC\x01"),
+        "FSCommand \"save\" \"Score: 3\\r\\nName: \\\"Zo\xC3\xAB\\\"\\t\\\\ \xE2\x82\xAC\\x01\"");
+    EXPECT_EQ(CommandTrace(u"", u""), "FSCommand \"\" \"\"");
 }
