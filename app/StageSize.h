@@ -1,5 +1,5 @@
 #pragma once
-// The stage size an SWF movie declares: the frame rectangle that opens the movie's body.
+// The stage size a Flash movie declares: its frame rectangle, in whole pixels.
 
 #include "platform/Window.h"
 
@@ -8,12 +8,8 @@
 
 namespace malvesta {
 
-// Bytes of an SWF file's header before its body: signature, version, file length.
-constexpr std::size_t kSwfHeaderSize = 8;
-
-// The stage size in whole pixels from the start of an SWF movie's body (the bytes after its
-// 8-byte header, decompressed); nothing when the bytes end inside the rectangle or the size is
-// not positive.
-std::optional<Size> SwfStageSize(std::string_view body);
+// The frame of the movie in these bytes (plain or compressed), in pixels rounded down; nothing
+// when the movie cannot be read or its frame is under one pixel either way.
+std::optional<Size> MovieStageSize(std::string_view fileBytes);
 
 } // namespace malvesta

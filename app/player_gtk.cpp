@@ -24,7 +24,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -47,29 +46,13 @@ std::string ProgramPath(const char* argv0) {
     return ec ? std::string(argv0) : exe.string();
 }
 
-// The stage size a movie declares, from its first bytes: plain ("FWS") and zlib-compressed
-// ("CWS") movies; nothing for other movies or when it cannot be read.
-std::optional<Size> MovieStageSize(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::string head(64 * 1024, '\0');
-    in.read(head.data(), static_cast<std::streamsize>(head.size()));
-    head.resize(static_cast<std::size_t>(in.gcount()));
-    if (head.size() <= kSwfHeaderSize)
+// The stage size a movie declares; nothing when it cannot be read.
+std::optional<Size> StageSizeOfMovie(IFileSystem& files, const std::string& path) {
+    try {
+        return MovieStageSize(files.ReadFile(path));
+    } catch (const std::exception&) {
         return std::nullopt;
-    const std::string_view body = std::string_view(head).substr(kSwfHeaderSize);
-    if (head.starts_with("FWS"))
-        return SwfStageSize(body);
-    if (!head.starts_with("CWS"))
-        return std::nullopt;
-    gtk::TUniqueObject<GZlibDecompressor> inflater(
-        g_zlib_decompressor_new(G_ZLIB_COMPRESSOR_FORMAT_ZLIB));
-    char inflated[64];
-    gsize read = 0;
-    gsize written = 0;
-    gtk::TUniqueError error;
-    g_converter_convert(G_CONVERTER(inflater.get()), body.data(), body.size(), inflated,
-                        sizeof inflated, G_CONVERTER_NO_FLAGS, &read, &written, error.put());
-    return SwfStageSize(std::string_view(inflated, written));
+    }
 }
 
 int Run(const std::string& program, const PlayerArguments& arguments) {
@@ -168,7 +151,7 @@ int Run(const std::string& program, const PlayerArguments& arguments) {
         // A movie on its own has no settings to size the window: where the settings' zero
         // size would leave a one-pixel window, it takes the stage size the movie declares.
         if (package.loneMovie && form.Flash() && !form.FullScreen())
-            if (const auto stage = MovieStageSize(executablePath))
+            if (const auto stage = StageSizeOfMovie(*files, executablePath))
                 window.SetClientSize(*stage);
         form.PlaceCentered();
         window.Show();
