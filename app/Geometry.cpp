@@ -4,7 +4,7 @@
 
 namespace malvesta {
 
-Point CenteredPosition(Size outer, Size screen, Point virtualOrigin) {
+TPoint CenteredPosition(TSize outer, TSize screen, TPoint virtualOrigin) {
     // Integer division truncates toward zero, as the placement rule asks.
     const int x = (screen.width - outer.width) / 2;
     const int y = (screen.height - outer.height) / 2;
@@ -24,12 +24,12 @@ std::int32_t ToRgb(std::uint32_t bgr) {
     return static_cast<std::int32_t>((red << 16) | (green << 8) | blue);
 }
 
-EscapeAction DecideEscape(Size client, Size configured, WindowState state) {
+TEscapeAction DecideEscape(TSize client, TSize configured, TWindowState state) {
     if (client == configured)
-        return EscapeAction::None;
-    if (state != WindowState::Normal)
-        return EscapeAction::RestoreState;
-    return EscapeAction::ResizeAndCenter;
+        return TEscapeAction::None;
+    if (state != TWindowState::Normal)
+        return TEscapeAction::RestoreState;
+    return TEscapeAction::ResizeAndCenter;
 }
 
 } // namespace malvesta

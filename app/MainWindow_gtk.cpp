@@ -108,25 +108,25 @@ void TMainWindowGtk::FreeInstallPanel() {
     FInstallPanel = FInstallButton = FRestartButton = nullptr;
 }
 
-void TMainWindowGtk::SetBorderStyle(BorderStyle style) {
-    gtk_window_set_decorated(Window(), style == BorderStyle::Sizeable);
+void TMainWindowGtk::SetBorderStyle(TBorderStyle style) {
+    gtk_window_set_decorated(Window(), style == TBorderStyle::Sizeable);
 }
 
-void TMainWindowGtk::SetBounds(Point topLeft, Size outer) {
+void TMainWindowGtk::SetBounds(TPoint topLeft, TSize outer) {
     // Without a frame the client area is the whole window.
-    Size frame{0, 0};
+    TSize frame{0, 0};
     if (gtk_window_get_decorated(Window())) {
-        Size now = OuterSize();
+        TSize now = OuterSize();
         frame = {now.width - FClientSize.width, now.height - FClientSize.height};
     }
     gtk_window_move(Window(), topLeft.x, topLeft.y);
     SetClientSize({outer.width - frame.width, outer.height - frame.height});
 }
 
-Size TMainWindowGtk::OuterSize() const {
+TSize TMainWindowGtk::OuterSize() const {
     // The frame the window manager adds, if any, around the client size last asked for (a
     // resize may not have reached the screen yet).
-    Size border{0, 0};
+    TSize border{0, 0};
     GdkWindow* gdk = gtk_widget_get_window(FWindow.get());
     if (gdk && gtk_widget_get_mapped(FWindow.get())) {
         GdkRectangle frame;
@@ -137,11 +137,11 @@ Size TMainWindowGtk::OuterSize() const {
     return {FClientSize.width + border.width, FClientSize.height + border.height};
 }
 
-void TMainWindowGtk::MoveTo(Point topLeft) {
+void TMainWindowGtk::MoveTo(TPoint topLeft) {
     gtk_window_move(Window(), topLeft.x, topLeft.y);
 }
 
-void TMainWindowGtk::SetClientSize(Size client) {
+void TMainWindowGtk::SetClientSize(TSize client) {
     // GTK has no empty windows: one pixel is the smallest size it takes.
     FClientSize = {std::max(client.width, 1), std::max(client.height, 1)};
     gtk_window_resize(Window(), FClientSize.width, FClientSize.height);
@@ -202,11 +202,11 @@ gboolean TMainWindowGtk::OnWindowState(GtkWidget*, GdkEventWindowState* event, g
     auto* window = static_cast<TMainWindowGtk*>(self);
     const GdkWindowState state = event->new_window_state;
     if (state & GDK_WINDOW_STATE_ICONIFIED)
-        window->FState = WindowState::Minimized;
+        window->FState = TWindowState::Minimized;
     else if (state & (GDK_WINDOW_STATE_MAXIMIZED | GDK_WINDOW_STATE_FULLSCREEN))
-        window->FState = WindowState::Maximized;
+        window->FState = TWindowState::Maximized;
     else
-        window->FState = WindowState::Normal;
+        window->FState = TWindowState::Normal;
     return FALSE;
 }
 

@@ -32,13 +32,13 @@ public:
     void FreeInstallPanel() override;
     void SetDoubleBuffered(bool) override {} // GTK draws every window double-buffered
     void SetKeyPreview(bool on) override { FKeyPreview = on; }
-    void SetBorderStyle(BorderStyle style) override;
-    void SetBounds(Point topLeft, Size outer) override;
-    Size OuterSize() const override;
-    void MoveTo(Point topLeft) override;
-    Size ClientSize() const override { return FClientSize; }
-    void SetClientSize(Size client) override;
-    WindowState State() const override { return FState; }
+    void SetBorderStyle(TBorderStyle style) override;
+    void SetBounds(TPoint topLeft, TSize outer) override;
+    TSize OuterSize() const override;
+    void MoveTo(TPoint topLeft) override;
+    TSize ClientSize() const override { return FClientSize; }
+    void SetClientSize(TSize client) override;
+    TWindowState State() const override { return FState; }
     void ShowNormal() override;
     void Close() override;
 
@@ -60,8 +60,8 @@ private:
     std::string FCaption;
     bool FKeyPreview = false;
     bool FClosed = false;
-    Size FClientSize;
-    WindowState FState = WindowState::Normal;
+    TSize FClientSize;
+    TWindowState FState = TWindowState::Normal;
 };
 
 } // namespace malvesta::gtk

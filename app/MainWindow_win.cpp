@@ -41,11 +41,11 @@ HICON FormIcon(HINSTANCE instance, int widthMetric, int heightMetric) {
 // loaded only for the panel: a player with a movie shows none of its controls (the save dialog
 // brings them along itself).
 void LoadCommonControls() {
-    using InitCommonControlsExFn = BOOL(WINAPI*)(const INITCOMMONCONTROLSEX*);
+    using TInitCommonControlsExFn = BOOL(WINAPI*)(const INITCOMMONCONTROLSEX*);
     HMODULE controls = AssemblyLibrary(L"comctl32.dll");
     if (!controls)
         return;
-    const auto init = reinterpret_cast<InitCommonControlsExFn>(
+    const auto init = reinterpret_cast<TInitCommonControlsExFn>(
         reinterpret_cast<void*>(::GetProcAddress(controls, "InitCommonControlsEx")));
     const INITCOMMONCONTROLSEX classes{sizeof classes, ICC_STANDARD_CLASSES};
     if (init)
@@ -410,13 +410,13 @@ void TMainWindow::FreeInstallPanel() {
     FPanel.reset();
 }
 
-void TMainWindow::SetBorderStyle(BorderStyle style) {
+void TMainWindow::SetBorderStyle(TBorderStyle style) {
     HWND window = FWindow.get();
     RECT outer;
     ::GetWindowRect(window, &outer);
     auto current = static_cast<DWORD>(::GetWindowLongPtrW(window, GWL_STYLE));
     const DWORD keep = current & ~(kFrameStyles | WS_BORDER | WS_DLGFRAME);
-    const DWORD next = keep | (style == BorderStyle::None ? kFramelessStyle : kSizeableStyle);
+    const DWORD next = keep | (style == TBorderStyle::None ? kFramelessStyle : kSizeableStyle);
     if (next == current)
         return;
     ::SetWindowLongPtrW(window, GWL_STYLE, static_cast<LONG_PTR>(next));
@@ -425,40 +425,40 @@ void TMainWindow::SetBorderStyle(BorderStyle style) {
                    outer.bottom - outer.top, SWP_FRAMECHANGED | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
-void TMainWindow::SetBounds(Point topLeft, Size outer) {
+void TMainWindow::SetBounds(TPoint topLeft, TSize outer) {
     ::SetWindowPos(FWindow.get(), nullptr, topLeft.x, topLeft.y, outer.width, outer.height,
                    SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
-Size TMainWindow::OuterSize() const {
+TSize TMainWindow::OuterSize() const {
     RECT r{};
     ::GetWindowRect(FWindow.get(), &r);
     return {r.right - r.left, r.bottom - r.top};
 }
 
-void TMainWindow::MoveTo(Point topLeft) {
+void TMainWindow::MoveTo(TPoint topLeft) {
     ::SetWindowPos(FWindow.get(), nullptr, topLeft.x, topLeft.y, 0, 0,
                    SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
-Size TMainWindow::ClientSize() const {
+TSize TMainWindow::ClientSize() const {
     RECT r{};
     ::GetClientRect(FWindow.get(), &r);
     return {r.right - r.left, r.bottom - r.top};
 }
 
-void TMainWindow::SetClientSize(Size client) {
+void TMainWindow::SetClientSize(TSize client) {
     const RECT outer = OuterForClient(FWindow.get(), client.width, client.height);
     ::SetWindowPos(FWindow.get(), nullptr, 0, 0, outer.right - outer.left, outer.bottom - outer.top,
                    SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
-WindowState TMainWindow::State() const {
+TWindowState TMainWindow::State() const {
     if (::IsIconic(FWindow.get()))
-        return WindowState::Minimized;
+        return TWindowState::Minimized;
     if (::IsZoomed(FWindow.get()))
-        return WindowState::Maximized;
-    return WindowState::Normal;
+        return TWindowState::Maximized;
+    return TWindowState::Normal;
 }
 
 void TMainWindow::ShowNormal() {

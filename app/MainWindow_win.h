@@ -60,13 +60,13 @@ public:
     // The client area is painted in one fill and the control draws its own window.
     void SetDoubleBuffered(bool) override {}
     void SetKeyPreview(bool on) override { FKeyPreview = on; }
-    void SetBorderStyle(BorderStyle style) override;
-    void SetBounds(Point topLeft, Size outer) override;
-    Size OuterSize() const override;
-    void MoveTo(Point topLeft) override;
-    Size ClientSize() const override;
-    void SetClientSize(Size client) override;
-    WindowState State() const override;
+    void SetBorderStyle(TBorderStyle style) override;
+    void SetBounds(TPoint topLeft, TSize outer) override;
+    TSize OuterSize() const override;
+    void MoveTo(TPoint topLeft) override;
+    TSize ClientSize() const override;
+    void SetClientSize(TSize client) override;
+    TWindowState State() const override;
     void ShowNormal() override;
     void Close() override;
 

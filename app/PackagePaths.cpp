@@ -10,20 +10,20 @@ namespace {
 constexpr std::string_view kSettingsFileName = "standalone.xml";
 constexpr std::string_view kMovieExtension = ".swf";
 
-std::size_t FolderEnd(std::string_view path, PathStyle style) {
+std::size_t FolderEnd(std::string_view path, TPathStyle style) {
     const std::size_t pos =
-        style == PathStyle::Windows ? path.find_last_of("\\:") : path.find_last_of('/');
+        style == TPathStyle::Windows ? path.find_last_of("\\:") : path.find_last_of('/');
     return pos == std::string_view::npos ? 0 : pos + 1;
 }
 
 } // namespace
 
-char Separator(PathStyle style) {
-    return style == PathStyle::Windows ? '\\' : '/';
+char Separator(TPathStyle style) {
+    return style == TPathStyle::Windows ? '\\' : '/';
 }
 
-PackagePaths DerivePackagePaths(std::string_view executablePath, PathStyle style) {
-    PackagePaths paths;
+TPackagePaths DerivePackagePaths(std::string_view executablePath, TPathStyle style) {
+    TPackagePaths paths;
     paths.executablePath = executablePath;
     const std::size_t folderEnd = FolderEnd(executablePath, style);
     paths.executableFolder = executablePath.substr(0, folderEnd);
@@ -40,15 +40,15 @@ PackagePaths DerivePackagePaths(std::string_view executablePath, PathStyle style
     return paths;
 }
 
-PackagePaths LoneMoviePaths(std::string_view movieFile, PathStyle style) {
-    PackagePaths paths = DerivePackagePaths(movieFile, style);
+TPackagePaths LoneMoviePaths(std::string_view movieFile, TPathStyle style) {
+    TPackagePaths paths = DerivePackagePaths(movieFile, style);
     paths.contentFolder = paths.executableFolder;
     paths.settingsFile.clear();
     paths.movieFile = movieFile;
     return paths;
 }
 
-bool IsPackageComplete(const PackagePaths& paths, const IFileSystem& files) {
+bool IsPackageComplete(const TPackagePaths& paths, const IFileSystem& files) {
     return files.DirectoryExists(paths.contentFolder) &&
            (paths.settingsFile.empty() || files.FileExists(paths.settingsFile)) &&
            files.FileExists(paths.movieFile);

@@ -8,12 +8,12 @@ namespace malvesta {
 
 class IFileSystem;
 
-enum class PathStyle {
+enum class TPathStyle {
     Windows, // the folder part ends at the last backslash or colon
     Posix,   // the folder part ends at the last '/'
 };
 
-struct PackagePaths {
+struct TPackagePaths {
     std::string executablePath;
     std::string executableFolder; // with its trailing separator
     std::string fileName;
@@ -23,14 +23,14 @@ struct PackagePaths {
     std::string movieFile;
 };
 
-char Separator(PathStyle style);
-PackagePaths DerivePackagePaths(std::string_view executablePath, PathStyle style);
+char Separator(TPathStyle style);
+TPackagePaths DerivePackagePaths(std::string_view executablePath, TPathStyle style);
 // A movie played on its own, outside any package: it stands in the executable's place, its
 // folder is the content folder, its name less the extension the package name, and there is no
 // settings file (settingsFile is empty), so every setting keeps its value when not read.
-PackagePaths LoneMoviePaths(std::string_view movieFile, PathStyle style);
+TPackagePaths LoneMoviePaths(std::string_view movieFile, TPathStyle style);
 // The content folder is a directory and both the settings file (when there is one) and the
 // movie file exist.
-bool IsPackageComplete(const PackagePaths& paths, const IFileSystem& files);
+bool IsPackageComplete(const TPackagePaths& paths, const IFileSystem& files);
 
 } // namespace malvesta

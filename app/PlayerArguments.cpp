@@ -6,8 +6,8 @@
 
 namespace malvesta {
 
-PlayerArguments ParsePlayerArguments(const std::vector<std::string>& args) {
-    PlayerArguments result;
+TPlayerArguments ParsePlayerArguments(const std::vector<std::string>& args) {
+    TPlayerArguments result;
     std::vector<std::string> paths;
     bool optionsEnded = false;
     // "--name VALUE" or "--name=VALUE"; false, with the error set, when no value is given.
@@ -33,7 +33,7 @@ PlayerArguments ParsePlayerArguments(const std::vector<std::string>& args) {
         } else if (arg == "--") {
             optionsEnded = true;
         } else if (arg == "--help" || arg == "-h") {
-            result.kind = PlayerArguments::Kind::Help;
+            result.kind = TPlayerArguments::TKind::Help;
             return result;
         } else if (arg == "--trace-commands") {
             result.traceCommands = true;
@@ -52,7 +52,7 @@ PlayerArguments ParsePlayerArguments(const std::vector<std::string>& args) {
         result.error = paths.empty() ? "no quiz package given" : "give exactly one quiz package";
         return result;
     }
-    result.kind = PlayerArguments::Kind::Run;
+    result.kind = TPlayerArguments::TKind::Run;
     result.package = paths[0];
     return result;
 }
@@ -122,9 +122,10 @@ std::string PackageExecutablePath(const std::string& argument, const std::string
     return absolute;
 }
 
-PackageArgument ResolvePackageArgument(const std::string& argument,
-                                       const std::string& currentFolder, const IFileSystem& files) {
-    PackageArgument result;
+TPackageArgument ResolvePackageArgument(const std::string& argument,
+                                        const std::string& currentFolder,
+                                        const IFileSystem& files) {
+    TPackageArgument result;
     result.executablePath = PackageExecutablePath(argument, currentFolder, files);
     const std::string& path = result.executablePath;
     if (!files.FileExists(path))
@@ -156,7 +157,7 @@ PackageArgument ResolvePackageArgument(const std::string& argument,
     return result;
 }
 
-std::string MissingPackageParts(const PackagePaths& paths, const IFileSystem& files) {
+std::string MissingPackageParts(const TPackagePaths& paths, const IFileSystem& files) {
     if (paths.settingsFile.empty()) // a movie on its own
         return files.FileExists(paths.movieFile)
                    ? ""

@@ -15,9 +15,9 @@ namespace malvesta {
 
 class IFileSystem;
 
-struct PlayerArguments {
-    enum class Kind { Run, Help, Error };
-    Kind kind = Kind::Error;
+struct TPlayerArguments {
+    enum class TKind { Run, Help, Error };
+    TKind kind = TKind::Error;
     std::string package;        // Run: the path as given
     std::string engineDir;      // Run: --engine-dir, or empty for the installed engine
     std::string codePage;       // --code-page NAME; empty: the user's locale decides
@@ -26,7 +26,7 @@ struct PlayerArguments {
 };
 
 // args without the program name.
-PlayerArguments ParsePlayerArguments(const std::vector<std::string>& args);
+TPlayerArguments ParsePlayerArguments(const std::vector<std::string>& args);
 std::string PlayerUsage(std::string_view program);
 
 // The executable path that the package is found by, absolute (currentFolder is absolute): a
@@ -35,7 +35,7 @@ std::string PackageExecutablePath(const std::string& argument, const std::string
                                   const IFileSystem& files);
 
 // What a path on the command line plays.
-struct PackageArgument {
+struct TPackageArgument {
     // The package's executable path (absolute), or for a movie on its own the movie's path.
     std::string executablePath;
     // A movie outside any package: played without a settings file (LoneMoviePaths).
@@ -46,10 +46,10 @@ struct PackageArgument {
 // so "X/Quiz1/standalone.xml" and "X/Quiz1/Quiz1.swf" (when X/Quiz1/standalone.xml exists)
 // play X/Quiz1.exe; any other existing file ending in ".swf" (any letter case) is a movie on
 // its own.
-PackageArgument ResolvePackageArgument(const std::string& argument,
-                                       const std::string& currentFolder, const IFileSystem& files);
+TPackageArgument ResolvePackageArgument(const std::string& argument,
+                                        const std::string& currentFolder, const IFileSystem& files);
 
 // What keeps the package from playing, one line per missing part; "" when it is complete.
-std::string MissingPackageParts(const PackagePaths& paths, const IFileSystem& files);
+std::string MissingPackageParts(const TPackagePaths& paths, const IFileSystem& files);
 
 } // namespace malvesta

@@ -6,7 +6,7 @@
 
 namespace malvesta {
 
-std::optional<Size> MovieStageSize(std::string_view fileBytes) {
+std::optional<TSize> MovieStageSize(std::string_view fileBytes) {
     const swf::TMovieInfo movie = swf::ReadMovie(fileBytes);
     if (movie.check.fault != swf::TMovieFault::None || movie.version == 0)
         return std::nullopt;
@@ -15,7 +15,7 @@ std::optional<Size> MovieStageSize(std::string_view fileBytes) {
     const std::int64_t h = (std::int64_t(movie.yMax) - movie.yMin) / 20;
     if (w <= 0 || h <= 0)
         return std::nullopt;
-    return Size{static_cast<int>(w), static_cast<int>(h)};
+    return TSize{static_cast<int>(w), static_cast<int>(h)};
 }
 
 } // namespace malvesta

@@ -10,6 +10,6 @@ namespace malvesta {
 
 // The frame of the movie in these bytes (plain or compressed), in pixels rounded down; nothing
 // when the movie cannot be read or its frame is under one pixel either way.
-std::optional<Size> MovieStageSize(std::string_view fileBytes);
+std::optional<TSize> MovieStageSize(std::string_view fileBytes);
 
 } // namespace malvesta

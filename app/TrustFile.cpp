@@ -54,7 +54,7 @@ void CreateDirectoryChain(IFileSystem& files, const std::string& base, std::stri
 }
 
 void RegisterTrustedMovie(IFileSystem& files, IShell& shell, const std::string& moviePath) {
-    const std::string appData = GetSpecialFolderPath(shell, SpecialFolder::AppData, '\\');
+    const std::string appData = GetSpecialFolderPath(shell, TSpecialFolder::AppData, '\\');
     const std::string folder = appData + kTrustFolder;
     if (!files.DirectoryExists(folder))
         CreateDirectoryChain(files, appData, kTrustFolder);

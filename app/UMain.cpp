@@ -24,18 +24,18 @@ constexpr char kEscape = 27;
 
 } // namespace
 
-std::string GetSpecialFolderPath(IShell& shell, SpecialFolder folder, char separator) {
+std::string GetSpecialFolderPath(IShell& shell, TSpecialFolder folder, char separator) {
     std::string path = shell.SpecialFolderPath(folder);
     if (!path.empty() && path.back() != separator)
         path += separator;
     return path;
 }
 
-std::string ResultFileName(const std::string& chosen, PathStyle style, const ICodePage& codePage) {
+std::string ResultFileName(const std::string& chosen, TPathStyle style, const ICodePage& codePage) {
     const std::string_view ext = layout::kResultExtension;
     std::string_view extension;
     if (const auto dot = chosen.rfind('.'); dot != std::string::npos) {
-        const char* stops = style == PathStyle::Posix ? "\\:/" : "\\:";
+        const char* stops = style == TPathStyle::Posix ? "\\:/" : "\\:";
         if (chosen.find_first_of(stops, dot + 1) == std::string::npos)
             extension = std::string_view(chosen).substr(dot);
     }
@@ -93,7 +93,7 @@ void TMainForm::CreateSequence() {
         return;
 
     // A movie on its own keeps every setting at its value when not read.
-    Settings settings;
+    TSettings settings;
     if (!FPaths.settingsFile.empty()) {
         try {
             settings = LoadSettings(FPaths.settingsFile, P.files, P.codePage);
@@ -129,7 +129,7 @@ void TMainForm::ApplyAppearance() {
     P.window.SetColor(FMovieColor);
     FFlash->SetBackgroundColor(ToRgb(ResolveColor(FMovieColor, P.screen)));
     if (FFullScreen) {
-        P.window.SetBorderStyle(BorderStyle::None);
+        P.window.SetBorderStyle(TBorderStyle::None);
         P.window.SetBounds({0, 0}, P.screen.PrimarySize());
     } else {
         P.window.SetClientSize({FMovieWidth, FMovieHeight});
@@ -165,15 +165,15 @@ void TMainForm::FormKeyPress(char key) {
     Guarded([this, key] {
         if (key != kEscape)
             return;
-        const Size configured{FMovieWidth, FMovieHeight};
+        const TSize configured{FMovieWidth, FMovieHeight};
         switch (DecideEscape(P.window.ClientSize(), configured, P.window.State())) {
-        case EscapeAction::None:
+        case TEscapeAction::None:
             break;
-        case EscapeAction::RestoreState:
+        case TEscapeAction::RestoreState:
             P.window.ShowNormal();
             break;
-        case EscapeAction::ResizeAndCenter:
-            P.window.SetBorderStyle(BorderStyle::Sizeable);
+        case TEscapeAction::ResizeAndCenter:
+            P.window.SetBorderStyle(TBorderStyle::Sizeable);
             P.window.SetClientSize(configured);
             Center();
             break;
@@ -205,10 +205,10 @@ void TMainForm::DispatchAction(const std::u16string& args) {
         if (FFlash)
             FFlash->SetMovie(P.codePage.ToWide(FPaths.executableFolder + target));
     } else if (code == "1") {
-        P.shell.Open(target, "", ShowCommand::Normal);
+        P.shell.Open(target, "", TShowCommand::Normal);
         P.window.Close();
     } else if (code == "2") {
-        P.shell.Open(FPaths.executableFolder + target, "", ShowCommand::Normal);
+        P.shell.Open(FPaths.executableFolder + target, "", TShowCommand::Normal);
         P.window.Close();
     } else if (code == "3") {
         P.window.Close();
@@ -216,9 +216,9 @@ void TMainForm::DispatchAction(const std::u16string& args) {
 }
 
 void TMainForm::SaveResult(const std::u16string& args) {
-    SaveDialogRequest request;
+    TSaveDialogRequest request;
     request.initialDir =
-        GetSpecialFolderPath(P.shell, SpecialFolder::Desktop, Separator(P.pathStyle));
+        GetSpecialFolderPath(P.shell, TSpecialFolder::Desktop, Separator(P.pathStyle));
     request.fileName = FPaths.packageName + layout::kDefaultResultSuffix;
     request.filter = layout::kSaveFilter;
     request.defaultExt.clear();
@@ -233,8 +233,8 @@ void TMainForm::SaveResult(const std::u16string& args) {
     const std::string fileName = ResultFileName(*chosen, P.pathStyle, P.codePage);
     const std::string encoded = EncodeText(P.codePage.FromWide(args));
     if (!SaveStringToFile(encoded, fileName))
-        P.dialogs.ShowMessage(P.resources.LoadText(StringId::CannotSaveResult), P.window.Caption(),
-                              MessageIcon::Error);
+        P.dialogs.ShowMessage(P.resources.LoadText(TStringId::CannotSaveResult), P.window.Caption(),
+                              TMessageIcon::Error);
 }
 
 bool TMainForm::SaveStringToFile(const std::string& data, const std::string& fileName) {
@@ -253,17 +253,17 @@ void TMainForm::btInstallFlashClick() {
                                       kInstallerFolderSuffix + Separator(P.pathStyle) +
                                       kInstallerName;
         if (P.files.FileExists(installer))
-            P.shell.Open(installer, "", ShowCommand::Show);
+            P.shell.Open(installer, "", TShowCommand::Show);
         else if (!P.browserProgram.empty())
-            P.shell.Open(P.browserProgram, P.downloadUrl, ShowCommand::Show);
+            P.shell.Open(P.browserProgram, P.downloadUrl, TShowCommand::Show);
         else
-            P.shell.Open(P.downloadUrl, "", ShowCommand::Show);
+            P.shell.Open(P.downloadUrl, "", TShowCommand::Show);
     });
 }
 
 void TMainForm::btRestartClick() {
     Guarded([this] {
-        P.shell.Open(P.executablePath, "", ShowCommand::Show);
+        P.shell.Open(P.executablePath, "", TShowCommand::Show);
         P.window.Close();
     });
 }

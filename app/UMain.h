@@ -29,7 +29,7 @@ struct TPlatform {
     ICodePage& codePage;
     IResources& resources;
     std::string executablePath;
-    PathStyle pathStyle = PathStyle::Windows;
+    TPathStyle pathStyle = TPathStyle::Windows;
     // Address of the Flash Player download page (a build setting).
     std::string downloadUrl;
     // Whether the engine reads Flash Player's trust folder; settings asking for trust
@@ -44,12 +44,12 @@ struct TPlatform {
 
 // The shell's path of a special folder with a trailing separator added when missing, or ""
 // when the shell cannot name it.
-std::string GetSpecialFolderPath(IShell& shell, SpecialFolder folder, char separator);
+std::string GetSpecialFolderPath(IShell& shell, TSpecialFolder folder, char separator);
 
 // The name a chosen result file is saved under: the name itself when its extension (from the
 // last dot, with no folder separator or ':' after it), lower-cased, is ".qresult"; otherwise
 // the name with ".qresult" appended.
-std::string ResultFileName(const std::string& chosen, PathStyle style, const ICodePage& codePage);
+std::string ResultFileName(const std::string& chosen, TPathStyle style, const ICodePage& codePage);
 
 class TMainForm {
 public:
@@ -73,9 +73,9 @@ public:
     // The player control, or nothing when it could not be created or has been released.
     IFlashControl* Flash() const { return FFlash.get(); }
     bool PlayerMissing() const { return FPlayerMissing; }
-    const PackagePaths& Paths() const { return FPaths; }
+    const TPackagePaths& Paths() const { return FPaths; }
 
-    Size ConfiguredSize() const { return {FMovieWidth, FMovieHeight}; }
+    TSize ConfiguredSize() const { return {FMovieWidth, FMovieHeight}; }
     TColor MovieColor() const { return FMovieColor; }
     bool FullScreen() const { return FFullScreen; }
     bool LocalWithNetworking() const { return FLocalWithNetworking; }
@@ -93,7 +93,7 @@ private:
 
     TPlatform P;
     IErrorReporter& FErrors;
-    PackagePaths FPaths;
+    TPackagePaths FPaths;
     std::unique_ptr<IFlashControl> FFlash;
     bool FPlayerMissing = false;
     std::int32_t FMovieWidth = 0;

@@ -92,7 +92,7 @@ int RunPlayer(HINSTANCE instance, int showCommand) {
                        .codePage = *codePage,
                        .resources = resources,
                        .executablePath = ExecutablePath(),
-                       .pathStyle = PathStyle::Windows,
+                       .pathStyle = TPathStyle::Windows,
                        .downloadUrl = MALVESTA_DOWNLOAD_URL};
     TMainForm form(std::move(platform), errors);
     TFormLink link(window, form);

@@ -47,7 +47,7 @@ std::string ProgramPath(const char* argv0) {
 }
 
 // The stage size a movie declares; nothing when it cannot be read.
-std::optional<Size> StageSizeOfMovie(IFileSystem& files, const std::string& path) {
+std::optional<TSize> StageSizeOfMovie(IFileSystem& files, const std::string& path) {
     try {
         return MovieStageSize(files.ReadFile(path));
     } catch (const std::exception&) {
@@ -55,7 +55,7 @@ std::optional<Size> StageSizeOfMovie(IFileSystem& files, const std::string& path
     }
 }
 
-int Run(const std::string& program, const PlayerArguments& arguments) {
+int Run(const std::string& program, const TPlayerArguments& arguments) {
     const std::string& argument = arguments.package;
     // The system's ANSI code page: the Windows code page of the user's locale, as the Windows
     // player on a system of that language has it, unless the command line names another.
@@ -69,11 +69,11 @@ int Run(const std::string& program, const PlayerArguments& arguments) {
     }
     std::unique_ptr<IFileSystem> files = MakeSystemFileSystem();
 
-    const PackageArgument package = ResolvePackageArgument(argument, CurrentFolder(), *files);
+    const TPackageArgument package = ResolvePackageArgument(argument, CurrentFolder(), *files);
     const std::string& executablePath = package.executablePath;
-    const PackagePaths paths = package.loneMovie
-                                   ? LoneMoviePaths(executablePath, PathStyle::Posix)
-                                   : DerivePackagePaths(executablePath, PathStyle::Posix);
+    const TPackagePaths paths = package.loneMovie
+                                    ? LoneMoviePaths(executablePath, TPathStyle::Posix)
+                                    : DerivePackagePaths(executablePath, TPathStyle::Posix);
     const std::string missing = MissingPackageParts(paths, *files);
     if (!missing.empty()) {
         std::fprintf(stderr, "malvesta: %s is not a complete quiz package:\n%s", argument.c_str(),
@@ -91,12 +91,12 @@ int Run(const std::string& program, const PlayerArguments& arguments) {
     // The engine first: its web process then starts while the window is made.
     gtk::TDialogsGtk* downloadDialogs = nullptr; // once the window is there
     std::string desktop;
-    gtk::RuffleHost host;
+    gtk::TRuffleHost host;
     // A file the movie hands the user goes where the user says, through the save dialog.
     host.chooseDownload = [&](const std::string& suggested) -> std::optional<std::string> {
         if (!downloadDialogs)
             return std::nullopt;
-        SaveDialogRequest request;
+        TSaveDialogRequest request;
         request.initialDir = desktop;
         request.fileName = suggested;
         request.filter = "All Files|*";
@@ -136,11 +136,11 @@ int Run(const std::string& program, const PlayerArguments& arguments) {
     gtk::TErrorReporterGtk errors(dialogs);
     gtk::TShellGtk shell(executablePath, std::move(restart));
     downloadDialogs = &dialogs;
-    desktop = GetSpecialFolderPath(shell, SpecialFolder::Desktop, '/');
+    desktop = GetSpecialFolderPath(shell, TSpecialFolder::Desktop, '/');
     gtk::TResourcesGtk resources;
 
     TPlatform platform{window, screen, flash, *files, shell, dialogs, *codePage, resources,
-                       executablePath, PathStyle::Posix, MALVESTA_DOWNLOAD_URL,
+                       executablePath, TPathStyle::Posix, MALVESTA_DOWNLOAD_URL,
                        /*trustFolderSupported=*/false,
                        // The download page opens in the desktop's browser.
                        /*browserProgram=*/"", package.loneMovie};
@@ -167,16 +167,16 @@ int main(int argc, char** argv) {
     std::setlocale(LC_ALL, "");
     const std::string program = argc > 0 ? argv[0] : "malvesta";
     std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
-    const PlayerArguments parsed = ParsePlayerArguments(args);
+    const TPlayerArguments parsed = ParsePlayerArguments(args);
     switch (parsed.kind) {
-    case PlayerArguments::Kind::Help:
+    case TPlayerArguments::TKind::Help:
         std::fputs(PlayerUsage("malvesta").c_str(), stdout);
         return 0;
-    case PlayerArguments::Kind::Error:
+    case TPlayerArguments::TKind::Error:
         std::fprintf(stderr, "malvesta: %s\n%s", parsed.error.c_str(),
                      PlayerUsage("malvesta").c_str());
         return 2;
-    case PlayerArguments::Kind::Run:
+    case TPlayerArguments::TKind::Run:
         break;
     }
     const int status = Run(ProgramPath(program.c_str()), parsed);

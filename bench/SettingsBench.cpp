@@ -164,7 +164,7 @@ const ICodePage& CodePage() {
     return *codePage;
 }
 
-Settings OursRead(const std::string& doc) {
+TSettings OursRead(const std::string& doc) {
     return ReadSettings(doc, CodePage());
 }
 
@@ -187,7 +187,7 @@ bool SameName(std::string_view name, std::string_view target, const ICodePage& c
 
 // pugixml's whole read, as ReadSettings reads: one depth-first walk of the root's descendants
 // that stops once every setting has its element, then the values in order.
-Settings PugixmlRead(const std::string& doc) {
+TSettings PugixmlRead(const std::string& doc) {
     const ICodePage& codePage = CodePage();
     pugi::xml_document tree;
     const pugi::xml_parse_result result = tree.load_buffer(doc.data(), doc.size());
@@ -217,7 +217,7 @@ Settings PugixmlRead(const std::string& doc) {
         n = n == root ? pugi::xml_node() : n.next_sibling();
     }
 
-    Settings s;
+    TSettings s;
     for (std::size_t i = 0; i < found.size(); ++i) {
         const pugi::xml_node first = found[i].first_child();
         const std::string_view value = first.type() == pugi::node_pcdata ? first.value() : "";
@@ -253,7 +253,7 @@ Settings PugixmlRead(const std::string& doc) {
     return s;
 }
 
-bool SameSettings(const Settings& a, const Settings& b) {
+bool SameSettings(const TSettings& a, const TSettings& b) {
     return a.caption == b.caption && a.width == b.width && a.height == b.height &&
            a.color == b.color && a.fullscreen == b.fullscreen &&
            a.localWithNetworking == b.localWithNetworking && a.stoppedAt == b.stoppedAt;
@@ -265,7 +265,7 @@ bool Ready(benchmark::State& state, const std::string& doc) {
         state.SkipWithError("no document (the sample's standalone.xml is missing)");
         return false;
     }
-    const Settings ours = OursRead(doc);
+    const TSettings ours = OursRead(doc);
     if (!ours.stoppedAt.empty() || !SameSettings(ours, PugixmlRead(doc))) {
         state.SkipWithError("the readers disagree or stop early");
         return false;
@@ -311,7 +311,7 @@ private:
 template <class TRead> double TimeReads(TRead read, const std::string& doc, std::size_t count) {
     const auto start = std::chrono::steady_clock::now();
     for (std::size_t i = 0; i < count; ++i) {
-        Settings s = read(doc);
+        TSettings s = read(doc);
         benchmark::DoNotOptimize(s);
     }
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -322,7 +322,7 @@ void BM_Ours(benchmark::State& state, TFile file) {
     if (!Ready(state, doc))
         return;
     for (auto _ : state) {
-        Settings s = OursRead(doc);
+        TSettings s = OursRead(doc);
         benchmark::DoNotOptimize(s);
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * doc.size()));
@@ -336,7 +336,7 @@ void BM_PugixmlWholeRead(benchmark::State& state, TFile file) {
     if (!Ready(state, doc))
         return;
     for (auto _ : state) {
-        Settings s = PugixmlRead(doc);
+        TSettings s = PugixmlRead(doc);
         benchmark::DoNotOptimize(s);
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * doc.size()));

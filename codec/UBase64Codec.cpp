@@ -13,16 +13,16 @@ constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwx
 
 // The two characters of every 12-bit value, first character in the low byte of the pair as it
 // lies in memory: one lookup per half of a three-byte group.
-struct PairTable {
+struct TPairTable {
     std::array<char, 4096 * 2> chars{};
-    constexpr PairTable() {
+    constexpr TPairTable() {
         for (int v = 0; v < 4096; ++v) {
             chars[2 * v] = kAlphabet[v >> 6];
             chars[2 * v + 1] = kAlphabet[v & 63];
         }
     }
 };
-constexpr PairTable kPairs;
+constexpr TPairTable kPairs;
 
 inline void EncodeGroup(const unsigned char* in, char* out) {
     const unsigned v = (unsigned{in[0]} << 16) | (unsigned{in[1]} << 8) | in[2];
@@ -44,16 +44,16 @@ inline void EncodeTwoGroups(const unsigned char* in, char* out) {
 }
 
 // Value of each character of the alphabet, -1 for every other byte.
-struct DecodeTable {
+struct TDecodeTable {
     std::array<signed char, 256> values{};
-    constexpr DecodeTable() {
+    constexpr TDecodeTable() {
         for (auto& v : values)
             v = -1;
         for (int i = 0; i < 64; ++i)
             values[static_cast<unsigned char>(kAlphabet[i])] = static_cast<signed char>(i);
     }
 };
-constexpr DecodeTable kDecode;
+constexpr TDecodeTable kDecode;
 
 // The longest input whose encoding still has a 32-bit length.
 constexpr std::int32_t kMaxEncodable = std::numeric_limits<std::int32_t>::max() / 4 * 3;

@@ -11,7 +11,7 @@ namespace malvesta {
 
 class IFlashControl {
 public:
-    using FSCommandHandler =
+    using TFSCommandHandler =
         std::function<void(const std::u16string& command, const std::u16string& args)>;
 
     virtual ~IFlashControl() = default;
@@ -34,7 +34,7 @@ public:
     // Runs on the user-interface thread inside the control's own event; the control waits
     // until it returns. A close asked for inside the handler releases the control as the
     // handler returns, so the control touches none of its own state after calling it.
-    virtual void SetOnFSCommand(FSCommandHandler handler) = 0;
+    virtual void SetOnFSCommand(TFSCommandHandler handler) = 0;
 };
 
 class IFlashFactory {

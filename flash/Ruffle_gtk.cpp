@@ -36,10 +36,10 @@ bool IsWebAddress(const std::string& uri) {
 }
 
 // What the scheme serves; owned by the web context, so it outlives any request.
-struct SchemeRoots {
+struct TSchemeRoots {
     fs::path assets;
     fs::path content;
-    ruffle::Renderer renderer;
+    ruffle::TRenderer renderer;
 };
 
 // Whether a GPU's render node is there; without one WebGL runs on Mesa's software rasteriser.
@@ -82,20 +82,20 @@ void FinishWithBytes(WebKitURISchemeRequest* request, GBytes* bytes, const std::
 }
 
 void OnSchemeRequest(WebKitURISchemeRequest* request, gpointer data) {
-    const auto* roots = static_cast<const SchemeRoots*>(data);
+    const auto* roots = static_cast<const TSchemeRoots*>(data);
     const char* uri = webkit_uri_scheme_request_get_uri(request);
     auto parsed = ruffle::ParseSchemeUri(uri ? uri : "");
     if (!parsed) {
         FinishWithStatus(request, 403, "Forbidden");
         return;
     }
-    if (parsed->root == ruffle::Root::App && parsed->relative == "index.html") {
+    if (parsed->root == ruffle::TRoot::App && parsed->relative == "index.html") {
         const std::string page = ruffle::PlayerPage(roots->renderer);
         TUniqueBytes bytes(g_bytes_new(page.data(), page.size()));
         FinishWithBytes(request, bytes.get(), ruffle::ContentTypeFor("index.html"), true);
         return;
     }
-    const fs::path& root = parsed->root == ruffle::Root::App ? roots->assets : roots->content;
+    const fs::path& root = parsed->root == ruffle::TRoot::App ? roots->assets : roots->content;
     auto file = ruffle::ResolveInRoot(root, parsed->relative);
     if (!file) {
         FinishWithStatus(request, 404, "Not Found");
@@ -144,7 +144,7 @@ std::vector<std::string> PreferredLanguages() {
 
 class TRuffleControl final : public IFlashControl {
 public:
-    explicit TRuffleControl(const RuffleHost& host);
+    explicit TRuffleControl(const TRuffleHost& host);
     ~TRuffleControl() override;
 
     void AttachToParent() override;
@@ -159,7 +159,7 @@ public:
     }
     void Play() override;
     void SetProcessMouseMessages(bool on) override { FSession.SetProcessMouseMessages(on); }
-    void SetOnFSCommand(FSCommandHandler handler) override { FOnFSCommand = std::move(handler); }
+    void SetOnFSCommand(TFSCommandHandler handler) override { FOnFSCommand = std::move(handler); }
 
 private:
     static void OnMessage(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer self);
@@ -193,9 +193,9 @@ private:
     void OpenIfWebAddress(const std::string& uri);
     void Deliver(std::u16string command, std::u16string args);
 
-    RuffleHost FHost;
+    TRuffleHost FHost;
     TRuffleSession FSession;
-    FSCommandHandler FOnFSCommand;
+    TFSCommandHandler FOnFSCommand;
     TUniqueObject<WebKitWebContext> FContext;
     TUniqueObject<WebKitUserContentManager> FContent;
     TUniqueObject<WebKitWebView> FView;
@@ -225,7 +225,7 @@ private:
     std::shared_ptr<int> FAlive = std::make_shared<int>(0);
 };
 
-TRuffleControl::TRuffleControl(const RuffleHost& host)
+TRuffleControl::TRuffleControl(const TRuffleHost& host)
     : FHost(host), FSession([this](const std::string& script) { RunScript(script); }) {
     if (!HasEngineAssets(FHost.assetFolder))
         throw std::runtime_error("The Ruffle engine's files are missing from " +
@@ -248,12 +248,12 @@ TRuffleControl::TRuffleControl(const RuffleHost& host)
     webkit_web_context_set_preferred_languages(FContext.get(), tags.data());
 
     // The context owns the roots from here on and frees them with itself.
-    auto roots = std::make_unique<SchemeRoots>(
-        SchemeRoots{FHost.assetFolder, fs::path(FHost.contentFolder),
-                    HasRenderNode() ? ruffle::Renderer::WebGL : ruffle::Renderer::Canvas});
-    webkit_web_context_register_uri_scheme(FContext.get(), ruffle::kScheme, OnSchemeRequest,
-                                           roots.release(),
-                                           [](gpointer p) { delete static_cast<SchemeRoots*>(p); });
+    auto roots = std::make_unique<TSchemeRoots>(
+        TSchemeRoots{FHost.assetFolder, fs::path(FHost.contentFolder),
+                     HasRenderNode() ? ruffle::TRenderer::WebGL : ruffle::TRenderer::Canvas});
+    webkit_web_context_register_uri_scheme(
+        FContext.get(), ruffle::kScheme, OnSchemeRequest, roots.release(),
+        [](gpointer p) { delete static_cast<TSchemeRoots*>(p); });
     WebKitSecurityManager* security = webkit_web_context_get_security_manager(FContext.get());
     webkit_security_manager_register_uri_scheme_as_secure(security, ruffle::kScheme);
     webkit_security_manager_register_uri_scheme_as_cors_enabled(security, ruffle::kScheme);
@@ -465,15 +465,15 @@ gboolean TRuffleControl::OnLoadTimeout(gpointer self) {
 void TRuffleControl::Failed(const std::string& why, bool timedOut) {
     const bool engineStarted = FSession.EngineStarted();
     switch (FSession.Failure()) {
-    case TRuffleSession::Recovery::None:
+    case TRuffleSession::TRecovery::None:
         break;
-    case TRuffleSession::Recovery::Reload:
+    case TRuffleSession::TRecovery::Reload:
         // About one start in a hundred dies inside the engine's WebAssembly; a second start
         // of the same page works.
         LoadPage();
         WatchLoad();
         break;
-    case TRuffleSession::Recovery::GiveUp:
+    case TRuffleSession::TRecovery::GiveUp:
         FLoadTimer.reset();
         if (engineStarted)
             ShowProblem(timedOut ? FMovieName + " cannot play: the movie did not start in time"
@@ -526,7 +526,7 @@ void TRuffleControl::Deliver(std::u16string command, std::u16string args) {
         auto [c, a] = std::move(FCommands.front());
         FCommands.pop_front();
         // A copy: the handler may replace the control's handler while it runs.
-        FSCommandHandler handler = FOnFSCommand;
+        TFSCommandHandler handler = FOnFSCommand;
         if (handler)
             handler(c, a);
         if (alive.expired())
@@ -673,7 +673,7 @@ void PrepareEngineEnvironment() {
         g_setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", FALSE);
 }
 
-TRuffleFactory::TRuffleFactory(RuffleHost host) : FHost(std::move(host)) {}
+TRuffleFactory::TRuffleFactory(TRuffleHost host) : FHost(std::move(host)) {}
 
 TRuffleFactory::~TRuffleFactory() = default;
 

@@ -18,7 +18,7 @@ class ICodePage;
 
 namespace malvesta::gtk {
 
-struct RuffleHost {
+struct TRuffleHost {
     // The main window's client container; the web view goes in here. Needed from
     // AttachToParent on.
     GtkContainer* parent = nullptr;
@@ -52,7 +52,7 @@ class TRuffleControl;
 
 class TRuffleFactory : public IFlashFactory {
 public:
-    explicit TRuffleFactory(RuffleHost host);
+    explicit TRuffleFactory(TRuffleHost host);
     ~TRuffleFactory() override;
     TRuffleFactory(const TRuffleFactory&) = delete;
     TRuffleFactory& operator=(const TRuffleFactory&) = delete;
@@ -65,7 +65,7 @@ public:
     std::unique_ptr<IFlashControl> Create() override;
 
 private:
-    RuffleHost FHost;
+    TRuffleHost FHost;
     std::unique_ptr<TRuffleControl> FPrepared;
     std::exception_ptr FPrepareError;
 };

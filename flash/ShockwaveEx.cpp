@@ -2,23 +2,23 @@
 
 namespace malvesta {
 
-MousePoint PointFromParam(std::uint32_t position) {
+TMousePoint PointFromParam(std::uint32_t position) {
     return {static_cast<std::int16_t>(position & 0xFFFFu),
             static_cast<std::int16_t>((position >> 16) & 0xFFFFu)};
 }
 
 namespace {
 
-bool IsFiltered(MouseMessage message) {
+bool IsFiltered(TMouseMessage message) {
     switch (message) {
-    case MouseMessage::Move:
-    case MouseMessage::LeftDown:
-    case MouseMessage::LeftUp:
-    case MouseMessage::RightDown:
-    case MouseMessage::RightUp:
+    case TMouseMessage::Move:
+    case TMouseMessage::LeftDown:
+    case TMouseMessage::LeftUp:
+    case TMouseMessage::RightDown:
+    case TMouseMessage::RightUp:
         return true;
-    case MouseMessage::Leave:
-    case MouseMessage::Other:
+    case TMouseMessage::Leave:
+    case TMouseMessage::Other:
         break;
     }
     return false;
@@ -26,56 +26,56 @@ bool IsFiltered(MouseMessage message) {
 
 } // namespace
 
-FilterVerdict TMouseFilter::Filter(MouseMessage message, std::uint32_t position) {
-    const MousePoint point = PointFromParam(position);
+TFilterVerdict TMouseFilter::Filter(TMouseMessage message, std::uint32_t position) {
+    const TMousePoint point = PointFromParam(position);
 
     if (!ProcessMouseMessages && IsFiltered(message)) {
-        if (message == MouseMessage::Move && OnMouseMove)
+        if (message == TMouseMessage::Move && OnMouseMove)
             OnMouseMove(point);
-        else if (message == MouseMessage::LeftDown && OnMouseDown)
+        else if (message == TMouseMessage::LeftDown && OnMouseDown)
             OnMouseDown(point);
-        return FilterVerdict::Withhold;
+        return TFilterVerdict::Withhold;
     }
 
     switch (message) {
-    case MouseMessage::Move:
+    case TMouseMessage::Move:
         if (OnMouseMove)
             OnMouseMove(point);
         break;
-    case MouseMessage::LeftDown:
+    case TMouseMessage::LeftDown:
         if (OnMouseDown)
             OnMouseDown(point);
         FClicked = true;
         break;
-    case MouseMessage::RightDown:
+    case TMouseMessage::RightDown:
         FClicked = true;
         break;
-    case MouseMessage::LeftUp:
+    case TMouseMessage::LeftUp:
         if (OnMouseUp)
             OnMouseUp(point);
         if (FClicked && OnClick)
             OnClick();
         FClicked = false;
         break;
-    case MouseMessage::Leave:
+    case TMouseMessage::Leave:
         FClicked = false;
         break;
-    case MouseMessage::RightUp:
+    case TMouseMessage::RightUp:
         if (PopupMenu && FClicked) {
             FClicked = false;
             PopupMenu(point);
         }
         break;
-    case MouseMessage::Other:
+    case TMouseMessage::Other:
         break;
     }
 
     // A control without a Menu reader counts as having its full menu, the control's default.
-    if (message == MouseMessage::RightDown && FMenu && !FMenu())
-        return FilterVerdict::Withhold;
-    if ((message == MouseMessage::RightUp || message == MouseMessage::LeftUp) && LockMouseClick)
-        return FilterVerdict::Withhold;
-    return FilterVerdict::PassOn;
+    if (message == TMouseMessage::RightDown && FMenu && !FMenu())
+        return TFilterVerdict::Withhold;
+    if ((message == TMouseMessage::RightUp || message == TMouseMessage::LeftUp) && LockMouseClick)
+        return TFilterVerdict::Withhold;
+    return TFilterVerdict::PassOn;
 }
 
 } // namespace malvesta

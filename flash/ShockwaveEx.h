@@ -8,7 +8,7 @@
 
 namespace malvesta {
 
-enum class MouseMessage {
+enum class TMouseMessage {
     Move,
     LeftDown,
     LeftUp,
@@ -18,43 +18,43 @@ enum class MouseMessage {
     Other, // double-clicks, the middle button, the wheel, and every other message
 };
 
-struct MousePoint {
+struct TMousePoint {
     int x = 0;
     int y = 0;
-    friend bool operator==(const MousePoint&, const MousePoint&) = default;
+    friend bool operator==(const TMousePoint&, const TMousePoint&) = default;
 };
 
 // X and Y of a mouse message: the low and high 16 bits of its position parameter, each signed.
-MousePoint PointFromParam(std::uint32_t position);
+TMousePoint PointFromParam(std::uint32_t position);
 
-enum class FilterVerdict {
+enum class TFilterVerdict {
     PassOn,   // hand the message to the control
     Withhold, // message result 0; the control never sees it
 };
 
 class TMouseFilter {
 public:
-    using MouseEvent = std::function<void(MousePoint)>;
-    using NotifyEvent = std::function<void()>;
-    using PopupHandler = std::function<void(MousePoint clientPoint)>;
-    using MenuQuery = std::function<bool()>; // reads the control's Menu property
+    using TMouseEvent = std::function<void(TMousePoint)>;
+    using TNotifyEvent = std::function<void()>;
+    using TPopupHandler = std::function<void(TMousePoint clientPoint)>;
+    using TMenuQuery = std::function<bool()>; // reads the control's Menu property
 
-    MouseEvent OnMouseDown;
-    MouseEvent OnMouseUp;
-    MouseEvent OnMouseMove;
-    NotifyEvent OnClick;
+    TMouseEvent OnMouseDown;
+    TMouseEvent OnMouseUp;
+    TMouseEvent OnMouseMove;
+    TNotifyEvent OnClick;
     bool LockMouseClick = false;
     bool ProcessMouseMessages = false;
     // Set when the control has a popup menu assigned.
-    PopupHandler PopupMenu;
+    TPopupHandler PopupMenu;
 
-    explicit TMouseFilter(MenuQuery menu) : FMenu(std::move(menu)) {}
+    explicit TMouseFilter(TMenuQuery menu) : FMenu(std::move(menu)) {}
 
-    FilterVerdict Filter(MouseMessage message, std::uint32_t position);
+    TFilterVerdict Filter(TMouseMessage message, std::uint32_t position);
     bool Clicked() const { return FClicked; }
 
 private:
-    MenuQuery FMenu;
+    TMenuQuery FMenu;
     bool FClicked = false;
 };
 

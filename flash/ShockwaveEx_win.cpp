@@ -15,22 +15,22 @@ WNDPROC OriginalProc(HWND window) {
 }
 } // namespace
 
-MouseMessage MouseMessageOf(UINT message) {
+TMouseMessage MouseMessageOf(UINT message) {
     switch (message) {
     case WM_MOUSEMOVE:
-        return MouseMessage::Move;
+        return TMouseMessage::Move;
     case WM_LBUTTONDOWN:
-        return MouseMessage::LeftDown;
+        return TMouseMessage::LeftDown;
     case WM_LBUTTONUP:
-        return MouseMessage::LeftUp;
+        return TMouseMessage::LeftUp;
     case WM_RBUTTONDOWN:
-        return MouseMessage::RightDown;
+        return TMouseMessage::RightDown;
     case WM_RBUTTONUP:
-        return MouseMessage::RightUp;
+        return TMouseMessage::RightUp;
     case WM_MOUSELEAVE:
-        return MouseMessage::Leave;
+        return TMouseMessage::Leave;
     default:
-        return MouseMessage::Other;
+        return TMouseMessage::Other;
     }
 }
 
@@ -100,24 +100,24 @@ LRESULT TShockwaveFlashEx::WindowProc(HWND window, UINT message, WPARAM wParam, 
     const auto inherited = [&] {
         return ::CallWindowProcW(original, window, message, wParam, lParam);
     };
-    const MouseMessage mouse = MouseMessageOf(message);
-    if (mouse == MouseMessage::Other)
+    const TMouseMessage mouse = MouseMessageOf(message);
+    if (mouse == TMouseMessage::Other)
         return inherited();
 
-    if (mouse == MouseMessage::Move && !FTrackingLeave) {
+    if (mouse == TMouseMessage::Move && !FTrackingLeave) {
         TRACKMOUSEEVENT track{sizeof track, TME_LEAVE, window, 0};
         FTrackingLeave = ::TrackMouseEvent(&track) != FALSE;
-    } else if (mouse == MouseMessage::Leave) {
+    } else if (mouse == TMouseMessage::Leave) {
         FTrackingLeave = false;
     }
 
-    FilterVerdict verdict = FilterVerdict::PassOn;
+    TFilterVerdict verdict = TFilterVerdict::PassOn;
     try {
         verdict = FFilter.Filter(mouse, static_cast<std::uint32_t>(lParam));
     } catch (...) {
         ReportCurrentException(Errors());
     }
-    if (verdict == FilterVerdict::Withhold)
+    if (verdict == TFilterVerdict::Withhold)
         return 0;
     return inherited();
 }

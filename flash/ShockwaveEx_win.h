@@ -17,7 +17,7 @@
 namespace malvesta::win {
 
 // The filter's view of a window message.
-MouseMessage MouseMessageOf(UINT message);
+TMouseMessage MouseMessageOf(UINT message);
 
 class TShockwaveFlashEx final : public TShockwaveFlash {
 public:

@@ -278,7 +278,7 @@ public:
     TFlashEvents(IErrorReporter& errors, TCloseGate* closeGate)
         : FErrors(&errors), FCloseGate(closeGate) {}
 
-    void SetHandler(IFlashControl::FSCommandHandler handler) { FHandler = std::move(handler); }
+    void SetHandler(IFlashControl::TFSCommandHandler handler) { FHandler = std::move(handler); }
     // No event reaches the player after this.
     void Detach() noexcept {
         FHandler = nullptr;
@@ -322,7 +322,7 @@ public:
             const auto args = StringArgument(*params, 1);
             if (!command || !args)
                 return DISP_E_TYPEMISMATCH;
-            IFlashControl::FSCommandHandler handler = FHandler;
+            IFlashControl::TFSCommandHandler handler = FHandler;
             ++FDepth;
             const TScopeExit leave([this] { --FDepth; });
             handler(*command, *args);
@@ -339,7 +339,7 @@ private:
     LONG FRefs = 1;
     IErrorReporter* FErrors;
     TCloseGate* FCloseGate;
-    IFlashControl::FSCommandHandler FHandler;
+    IFlashControl::TFSCommandHandler FHandler;
     int FDepth = 0;
 };
 
@@ -561,7 +561,7 @@ void TShockwaveFlash::Play() {
     MALVESTA_OLE_CHECK(FlashInterface()->Play());
 }
 
-void TShockwaveFlash::SetOnFSCommand(FSCommandHandler handler) {
+void TShockwaveFlash::SetOnFSCommand(TFSCommandHandler handler) {
     if (FConnection && FConnection->events)
         FConnection->events->SetHandler(std::move(handler));
 }

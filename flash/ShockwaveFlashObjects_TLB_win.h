@@ -70,7 +70,7 @@ public:
     void Play() override;
     // The plain wrapper filters nothing: every mouse message reaches the control.
     void SetProcessMouseMessages(bool) override {}
-    void SetOnFSCommand(FSCommandHandler handler) override;
+    void SetOnFSCommand(TFSCommandHandler handler) override;
 
     // In-place activation inside the parent's client area, once the parent is first shown.
     // Throws EOleError when the control cannot be activated. Does nothing before

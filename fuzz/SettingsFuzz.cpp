@@ -59,7 +59,7 @@ std::string Printable(std::string_view bytes) {
     std::abort();
 }
 
-std::string Describe(const Settings& s) {
+std::string Describe(const TSettings& s) {
     // Appended piece by piece: GCC 12 warns falsely about "literal" + string at -O3.
     std::string out = s.caption ? "caption=" + *s.caption : "no caption";
     for (const std::string& part :
@@ -105,7 +105,7 @@ void CheckMessage(std::string_view bytes, const std::string& message) {
 
 std::string Outcome(std::string_view bytes, const ICodePage& codePage) {
     try {
-        const Settings s = ReadSettings(bytes, codePage);
+        const TSettings s = ReadSettings(bytes, codePage);
         // The setting where reading stopped and all after it keep their defaults.
         int stop = 0;
         while (stop < 6 && s.stoppedAt != kSettingNames[stop])
@@ -713,7 +713,7 @@ void TGeneratedFile::Element(int depth, bool searched, bool isRoot) {
 }
 
 std::string TGeneratedFile::ExpectedSettings() const {
-    Settings s;
+    TSettings s;
     for (std::size_t i = 0; i < FSlots.size(); ++i) {
         const TSlot& slot = FSlots[i];
         std::string meaning, written;

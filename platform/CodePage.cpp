@@ -6,13 +6,13 @@ namespace malvesta {
 
 namespace {
 
-struct LanguageCodePage {
+struct TLanguageCodePage {
     std::string_view language;
     unsigned codePage;
 };
 
 // Languages whose Windows locale has an ANSI code page other than 1252.
-constexpr LanguageCodePage kLanguages[] = {
+constexpr TLanguageCodePage kLanguages[] = {
     {"ar", 1256}, {"az", 1254}, {"be", 1251}, {"bg", 1251}, {"bs", 1250}, {"cs", 1250},
     {"el", 1253}, {"et", 1257}, {"fa", 1256}, {"he", 1255}, {"hr", 1250}, {"hu", 1250},
     {"iw", 1255}, {"ja", 932},  {"kk", 1251}, {"ko", 949},  {"ky", 1251}, {"lt", 1257},

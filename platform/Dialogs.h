@@ -5,7 +5,7 @@
 
 namespace malvesta {
 
-struct SaveDialogRequest {
+struct TSaveDialogRequest {
     std::string initialDir; // "" lets the dialog pick its own folder
     std::string fileName;
     std::string
@@ -16,17 +16,17 @@ struct SaveDialogRequest {
     bool sizeable = true;
 };
 
-enum class MessageIcon { Error, Stop };
+enum class TMessageIcon { Error, Stop };
 
 class IDialogs {
 public:
     virtual ~IDialogs() = default;
 
     // Modal save dialog; the chosen file name, or nothing when the user cancelled.
-    virtual std::optional<std::string> ExecuteSave(const SaveDialogRequest& request) = 0;
+    virtual std::optional<std::string> ExecuteSave(const TSaveDialogRequest& request) = 0;
     // Modal message box with an OK button, owned by the player's active window.
     virtual void ShowMessage(const std::string& text, const std::string& caption,
-                             MessageIcon icon) = 0;
+                             TMessageIcon icon) = 0;
 };
 
 } // namespace malvesta

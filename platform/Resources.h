@@ -5,12 +5,12 @@
 namespace malvesta {
 
 // Ids of the string table (resources/malvesta.rc on Windows).
-enum class StringId : unsigned { CannotSaveResult = 1 };
+enum class TStringId : unsigned { CannotSaveResult = 1 };
 
 class IResources {
 public:
     virtual ~IResources() = default;
-    virtual std::string LoadText(StringId id) const = 0;
+    virtual std::string LoadText(TStringId id) const = 0;
 };
 
 } // namespace malvesta

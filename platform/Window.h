@@ -10,20 +10,20 @@ namespace malvesta {
 // byte.
 using TColor = std::int32_t;
 
-struct Size {
+struct TSize {
     int width = 0;
     int height = 0;
-    friend bool operator==(const Size&, const Size&) = default;
+    friend bool operator==(const TSize&, const TSize&) = default;
 };
 
-struct Point {
+struct TPoint {
     int x = 0;
     int y = 0;
-    friend bool operator==(const Point&, const Point&) = default;
+    friend bool operator==(const TPoint&, const TPoint&) = default;
 };
 
-enum class WindowState { Normal, Maximized, Minimized };
-enum class BorderStyle { Sizeable, None };
+enum class TWindowState { Normal, Maximized, Minimized };
+enum class TBorderStyle { Sizeable, None };
 
 class IMainWindow {
 public:
@@ -38,14 +38,14 @@ public:
     // When on, the window sees key presses before the focused control.
     virtual void SetKeyPreview(bool on) = 0;
     // Changing the border keeps the outer rectangle.
-    virtual void SetBorderStyle(BorderStyle style) = 0;
-    virtual void SetBounds(Point topLeft, Size outer) = 0;
-    virtual Size OuterSize() const = 0;
-    virtual void MoveTo(Point topLeft) = 0;
-    virtual Size ClientSize() const = 0;
+    virtual void SetBorderStyle(TBorderStyle style) = 0;
+    virtual void SetBounds(TPoint topLeft, TSize outer) = 0;
+    virtual TSize OuterSize() const = 0;
+    virtual void MoveTo(TPoint topLeft) = 0;
+    virtual TSize ClientSize() const = 0;
     // Keeps the top-left corner; the windowing system's minimum window size applies.
-    virtual void SetClientSize(Size client) = 0;
-    virtual WindowState State() const = 0;
+    virtual void SetClientSize(TSize client) = 0;
+    virtual TWindowState State() const = 0;
     virtual void ShowNormal() = 0; // SW_SHOWNORMAL
     // Asks the window to close; the front then runs TMainForm::FormClose.
     virtual void Close() = 0;
@@ -55,9 +55,9 @@ class IScreen {
 public:
     virtual ~IScreen() = default;
     // The primary monitor's size in pixels.
-    virtual Size PrimarySize() const = 0;
+    virtual TSize PrimarySize() const = 0;
     // Top-left corner of the virtual desktop.
-    virtual Point VirtualOrigin() const = 0;
+    virtual TPoint VirtualOrigin() const = 0;
     // The system colour of that index as 0x00BBGGRR.
     virtual std::uint32_t SystemColor(int index) const = 0;
 };

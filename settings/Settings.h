@@ -18,7 +18,7 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-struct Settings {
+struct TSettings {
     std::optional<std::string> caption; // raw 8-bit bytes; unset when not read
     std::int32_t width = 0;
     std::int32_t height = 0;
@@ -37,9 +37,10 @@ struct Settings {
 // the end of the file. Quoted attribute values may hold ">". A close tag with no element open
 // fails as "Incorrect close tag in element <its own name>", a "<" at the end of the file
 // outside every element as "Missing element name". UTF-16 is narrowed per 16-bit code unit.
-Settings ReadSettings(std::string_view fileBytes, const ICodePage& codePage);
+TSettings ReadSettings(std::string_view fileBytes, const ICodePage& codePage);
 // Loads the file (EFOpenError when it cannot be opened) and reads it.
-Settings LoadSettings(const std::string& path, const IFileSystem& files, const ICodePage& codePage);
+TSettings LoadSettings(const std::string& path, const IFileSystem& files,
+                       const ICodePage& codePage);
 
 // What a settings file that stopped the reading early means, in the words both the player's
 // warning and malvesta-tool inspect use: for a setting that was missing or did not convert

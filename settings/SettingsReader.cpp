@@ -31,20 +31,20 @@ enum class TValueKind {
 struct TSettingField {
     std::string_view name;
     TValueKind kind;
-    std::optional<std::string> Settings::*text = nullptr;
-    std::int32_t Settings::*integer = nullptr;
-    bool Settings::*flag = nullptr;
+    std::optional<std::string> TSettings::*text = nullptr;
+    std::int32_t TSettings::*integer = nullptr;
+    bool TSettings::*flag = nullptr;
 };
 
 // The settings in the order they are read.
 constexpr TSettingField kSettingFields[] = {
-    {"caption", TValueKind::kText, &Settings::caption},
-    {"width", TValueKind::kInteger, nullptr, &Settings::width},
-    {"height", TValueKind::kInteger, nullptr, &Settings::height},
-    {"color", TValueKind::kInteger, nullptr, &Settings::color},
-    {"fullscreen", TValueKind::kYes, nullptr, nullptr, &Settings::fullscreen},
+    {"caption", TValueKind::kText, &TSettings::caption},
+    {"width", TValueKind::kInteger, nullptr, &TSettings::width},
+    {"height", TValueKind::kInteger, nullptr, &TSettings::height},
+    {"color", TValueKind::kInteger, nullptr, &TSettings::color},
+    {"fullscreen", TValueKind::kYes, nullptr, nullptr, &TSettings::fullscreen},
     {"LocalWithNetworking", TValueKind::kYesAnyCase, nullptr, nullptr,
-     &Settings::localWithNetworking},
+     &TSettings::localWithNetworking},
 };
 constexpr std::size_t kSettingCount = std::size(kSettingFields);
 
@@ -689,7 +689,7 @@ template <class TOffset> void TScanner<TOffset>::CloseSetting() {
 
 // Stores a setting's value; false when it does not convert.
 bool StoreValue(const TSettingField& field, std::string_view raw, bool utf8,
-                const ICodePage& codePage, Settings& settings) {
+                const ICodePage& codePage, TSettings& settings) {
     switch (field.kind) {
     case TValueKind::kText:
         settings.*field.text = DecodeSettingsText(raw, utf8);
@@ -715,13 +715,13 @@ bool StoreValue(const TSettingField& field, std::string_view raw, bool utf8,
 }
 
 template <class TOffset>
-Settings ReadDocument(std::string_view document, bool utf8, const ICodePage& codePage) {
+TSettings ReadDocument(std::string_view document, bool utf8, const ICodePage& codePage) {
     TScanner<TOffset> scanner(document, codePage);
     scanner.Run();
     utf8 = utf8 || scanner.DeclaresUtf8();
 
     // The values, in order; the first setting missing or not convertible ends the reading.
-    Settings settings;
+    TSettings settings;
     for (std::size_t s = 0; s < kSettingCount; ++s) {
         const TFound& f = scanner.Found()[s];
         bool ok = false;
@@ -741,7 +741,7 @@ Settings ReadDocument(std::string_view document, bool utf8, const ICodePage& cod
 
 } // namespace
 
-Settings ReadSettings(std::string_view fileBytes, const ICodePage& codePage) {
+TSettings ReadSettings(std::string_view fileBytes, const ICodePage& codePage) {
     if (fileBytes.empty())
         throw EXmlError(kUnsupportedEncoding);
     // (A compare of a constant four bytes needs no call.)
@@ -775,8 +775,8 @@ Settings ReadSettings(std::string_view fileBytes, const ICodePage& codePage) {
     return ReadDocument<std::size_t>(document, utf8, codePage);
 }
 
-Settings LoadSettings(const std::string& path, const IFileSystem& files,
-                      const ICodePage& codePage) {
+TSettings LoadSettings(const std::string& path, const IFileSystem& files,
+                       const ICodePage& codePage) {
     return ReadSettings(files.ReadFile(path), codePage);
 }
 

@@ -23,11 +23,11 @@ void AppendUtf8(std::string& out, std::uint32_t code) {
     }
 }
 
-struct NamedEntity {
+struct TNamedEntity {
     std::string_view reference;
     char character;
 };
-constexpr std::array<NamedEntity, 5> kNamedEntities = {{
+constexpr std::array<TNamedEntity, 5> kNamedEntities = {{
     {"&amp;", '&'},
     {"&lt;", '<'},
     {"&gt;", '>'},
@@ -37,7 +37,7 @@ constexpr std::array<NamedEntity, 5> kNamedEntities = {{
 
 // Appends what one candidate reference ("&...;") stands for, or the candidate itself.
 void AppendReference(std::string& out, std::string_view candidate, bool utf8) {
-    for (const NamedEntity& entity : kNamedEntities) {
+    for (const TNamedEntity& entity : kNamedEntities) {
         if (candidate == entity.reference) {
             out += entity.character;
             return;

@@ -64,11 +64,11 @@ std::string ArgsText(const swf::TMovieCommand& c) {
     return c.args ? Quoted(*c.args) : "(computed)";
 }
 
-std::vector<std::string> Split(const std::string& path, PathStyle style) {
+std::vector<std::string> Split(const std::string& path, TPathStyle style) {
     std::vector<std::string> parts;
     std::string part;
     for (const char c : path) {
-        if (c == '/' || (style == PathStyle::Windows && c == '\\')) {
+        if (c == '/' || (style == TPathStyle::Windows && c == '\\')) {
             parts.push_back(part);
             part.clear();
         } else {
@@ -92,8 +92,8 @@ std::vector<std::string> Split(const std::string& path, PathStyle style) {
     return out;
 }
 
-bool SamePart(const std::string& a, const std::string& b, PathStyle style) {
-    if (style == PathStyle::Posix)
+bool SamePart(const std::string& a, const std::string& b, TPathStyle style) {
+    if (style == TPathStyle::Posix)
         return a == b;
     if (a.size() != b.size())
         return false;
@@ -107,7 +107,7 @@ bool SamePart(const std::string& a, const std::string& b, PathStyle style) {
 
 } // namespace
 
-bool PathInside(const std::string& path, const std::string& folder, PathStyle style) {
+bool PathInside(const std::string& path, const std::string& folder, TPathStyle style) {
     const std::vector<std::string> p = Split(path, style), f = Split(folder, style);
     if (p.size() <= f.size())
         return false;
@@ -117,8 +117,8 @@ bool PathInside(const std::string& path, const std::string& folder, PathStyle st
     return true;
 }
 
-TMovieCommandReport JudgeCommand(const swf::TMovieCommand& command, const PackagePaths& paths,
-                                 PathStyle style, const IFileSystem& files,
+TMovieCommandReport JudgeCommand(const swf::TMovieCommand& command, const TPackagePaths& paths,
+                                 TPathStyle style, const IFileSystem& files,
                                  const ICodePage& codePage) {
     TMovieCommandReport r;
     r.command = command;
@@ -133,8 +133,8 @@ TMovieCommandReport JudgeCommand(const swf::TMovieCommand& command, const Packag
     }
     if (command.command != "action") {
         const bool otherCase = command.command.size() == 4 || command.command.size() == 6
-                                   ? SamePart(command.command, "save", PathStyle::Windows) ||
-                                         SamePart(command.command, "action", PathStyle::Windows)
+                                   ? SamePart(command.command, "save", TPathStyle::Windows) ||
+                                         SamePart(command.command, "action", TPathStyle::Windows)
                                    : false;
         r.effect = otherCase ? "ignored by the players (command names are case-sensitive)"
                              : "ignored by the players";
@@ -170,7 +170,7 @@ TMovieCommandReport JudgeCommand(const swf::TMovieCommand& command, const Packag
     return r;
 }
 
-std::optional<TMovieReport> InspectMovie(const PackagePaths& paths, PathStyle style,
+std::optional<TMovieReport> InspectMovie(const TPackagePaths& paths, TPathStyle style,
                                          const IFileSystem& files, const ICodePage& codePage) {
     if (!files.FileExists(paths.movieFile))
         return std::nullopt;

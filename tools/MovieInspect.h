@@ -37,16 +37,16 @@ struct TMovieReport {
 };
 
 // Reads the movie file of a package; nullopt when there is no such file.
-std::optional<TMovieReport> InspectMovie(const PackagePaths& paths, PathStyle style,
+std::optional<TMovieReport> InspectMovie(const TPackagePaths& paths, TPathStyle style,
                                          const IFileSystem& files, const ICodePage& codePage);
 
 // What the players do with one command, and for "action" 0 the movie it names.
-TMovieCommandReport JudgeCommand(const swf::TMovieCommand& command, const PackagePaths& paths,
-                                 PathStyle style, const IFileSystem& files,
+TMovieCommandReport JudgeCommand(const swf::TMovieCommand& command, const TPackagePaths& paths,
+                                 TPathStyle style, const IFileSystem& files,
                                  const ICodePage& codePage);
 
 // Whether a path lies inside a folder once "." and ".." are resolved (by name only).
-bool PathInside(const std::string& path, const std::string& folder, PathStyle style);
+bool PathInside(const std::string& path, const std::string& folder, TPathStyle style);
 
 std::string MovieJson(const std::optional<TMovieReport>& movie);
 std::string MovieText(const std::optional<TMovieReport>& movie);

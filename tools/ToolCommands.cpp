@@ -21,9 +21,9 @@ namespace {
 constexpr const char* kDefaultCaption = "Malvesta";
 
 #ifdef _WIN32
-constexpr PathStyle kPathStyle = PathStyle::Windows;
+constexpr TPathStyle kPathStyle = TPathStyle::Windows;
 #else
-constexpr PathStyle kPathStyle = PathStyle::Posix;
+constexpr TPathStyle kPathStyle = TPathStyle::Posix;
 #endif
 
 constexpr const char* kUsage =
@@ -51,7 +51,7 @@ constexpr const char* kUsage =
     "Windows code page of the user's locale (LC_ALL, LC_CTYPE or LANG), as the player\n"
     "takes it: 1251 for ru_RU.UTF-8, 1250 for pl_PL, 1252 for en_US and for C.\n";
 
-class UsageError : public std::runtime_error {
+class EUsageError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
@@ -74,16 +74,16 @@ const char* YesNo(bool value) {
 }
 
 // Options of a command: flags that take no value, "--code-page NAME", and plain arguments.
-struct Options {
+struct TOptions {
     bool json = false;
     bool csv = false;
     std::string codePage;
     std::vector<std::string> positional;
 };
 
-Options ParseOptions(const std::vector<std::string>& args, std::size_t first, bool allowJson,
-                     bool allowCsv = false) {
-    Options options;
+TOptions ParseOptions(const std::vector<std::string>& args, std::size_t first, bool allowJson,
+                      bool allowCsv = false) {
+    TOptions options;
     bool optionsEnded = false;
     for (std::size_t i = first; i < args.size(); ++i) {
         const std::string& a = args[i];
@@ -97,12 +97,12 @@ Options ParseOptions(const std::vector<std::string>& args, std::size_t first, bo
             options.csv = true;
         } else if (a == "--code-page") {
             if (i + 1 >= args.size())
-                throw UsageError("--code-page needs a name");
+                throw EUsageError("--code-page needs a name");
             options.codePage = args[++i];
         } else if (a.rfind("--code-page=", 0) == 0) {
             options.codePage = a.substr(12);
         } else {
-            throw UsageError("unknown option " + a);
+            throw EUsageError("unknown option " + a);
         }
     }
     return options;
@@ -114,17 +114,17 @@ std::unique_ptr<ICodePage> ChooseCodePage(const std::string& name) {
     try {
         return MakeCodePage(name);
     } catch (const std::invalid_argument& error) {
-        throw UsageError(error.what());
+        throw EUsageError(error.what());
     }
 }
 
 int InspectCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-    const Options options = ParseOptions(args, 1, true);
+    const TOptions options = ParseOptions(args, 1, true);
     if (options.positional.size() != 1)
-        throw UsageError("inspect needs exactly one EXE_PATH");
+        throw EUsageError("inspect needs exactly one EXE_PATH");
     const auto codePage = ChooseCodePage(options.codePage);
     const auto files = MakeSystemFileSystem();
-    const InspectReport report = Inspect(options.positional[0], kPathStyle, *files, *codePage);
+    const TInspectReport report = Inspect(options.positional[0], kPathStyle, *files, *codePage);
     out << (options.json ? InspectJson(report, *codePage) : InspectText(report, *codePage));
     if (report.movie && report.movie->Failed()) {
         err << "malvesta-tool: " << MovieFailure(*report.movie) << "\n";
@@ -134,11 +134,11 @@ int InspectCommand(const std::vector<std::string>& args, std::ostream& out, std:
 }
 
 int ResultTableCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-    const Options options = ParseOptions(args, 2, true, true);
+    const TOptions options = ParseOptions(args, 2, true, true);
     if (options.json && options.csv)
-        throw UsageError("result table takes --csv or --json, not both");
+        throw EUsageError("result table takes --csv or --json, not both");
     if (options.positional.empty())
-        throw UsageError("result table needs at least one FILE or FOLDER");
+        throw EUsageError("result table needs at least one FILE or FOLDER");
     const auto codePage = ChooseCodePage(options.codePage);
     const auto files = MakeSystemFileSystem();
     const std::vector<TResultRow> rows = ResultRows(options.positional, *files, *codePage);
@@ -158,14 +158,14 @@ int ResultTableCommand(const std::vector<std::string>& args, std::ostream& out, 
 int ResultCommand(const std::vector<std::string>& args, std::istream& in, std::ostream& out,
                   std::ostream& err) {
     if (args.size() < 2)
-        throw UsageError("result needs \"decode\", \"encode\" or \"table\"");
+        throw EUsageError("result needs \"decode\", \"encode\" or \"table\"");
     const std::string& action = args[1];
     if (action == "table")
         return ResultTableCommand(args, out, err);
-    const Options options = ParseOptions(args, 2, false);
+    const TOptions options = ParseOptions(args, 2, false);
     if (action == "encode") {
         if (!options.positional.empty())
-            throw UsageError("result encode reads standard input and takes no file");
+            throw EUsageError("result encode reads standard input and takes no file");
         const auto codePage = ChooseCodePage(options.codePage);
         const std::string text{std::istreambuf_iterator<char>(in),
                                std::istreambuf_iterator<char>()};
@@ -174,7 +174,7 @@ int ResultCommand(const std::vector<std::string>& args, std::istream& in, std::o
     }
     if (action == "decode") {
         if (options.positional.size() != 1)
-            throw UsageError("result decode needs exactly one FILE");
+            throw EUsageError("result decode needs exactly one FILE");
         const auto codePage = ChooseCodePage(options.codePage);
         const auto files = MakeSystemFileSystem();
         try {
@@ -189,14 +189,14 @@ int ResultCommand(const std::vector<std::string>& args, std::istream& in, std::o
         }
         return kExitOk;
     }
-    throw UsageError("unknown result action \"" + action + "\"");
+    throw EUsageError("unknown result action \"" + action + "\"");
 }
 
 } // namespace
 
-InspectReport Inspect(std::string_view executablePath, PathStyle style, const IFileSystem& files,
-                      const ICodePage& codePage) {
-    InspectReport report;
+TInspectReport Inspect(std::string_view executablePath, TPathStyle style, const IFileSystem& files,
+                       const ICodePage& codePage) {
+    TInspectReport report;
     report.paths = DerivePackagePaths(executablePath, style);
     report.complete = IsPackageComplete(report.paths, files);
     if (report.complete) {
@@ -204,7 +204,7 @@ InspectReport Inspect(std::string_view executablePath, PathStyle style, const IF
             report.settings = LoadSettings(report.paths.settingsFile, files, codePage);
         } catch (const std::exception& error) {
             // The player shows this message; the window keeps its defaults.
-            report.settings = Settings{};
+            report.settings = TSettings{};
             report.error = error.what();
         }
     }
@@ -277,9 +277,9 @@ std::string LowerHex(std::string_view bytes) {
     return out;
 }
 
-std::string InspectJson(const InspectReport& r, const ICodePage& codePage) {
+std::string InspectJson(const TInspectReport& r, const ICodePage& codePage) {
     const auto path = [](const std::string& p) { return JsonString(SystemTextToUtf8(p)); };
-    const Settings& s = r.settings;
+    const TSettings& s = r.settings;
     std::ostringstream json;
     json << "{\"executableFolder\":" << path(r.paths.executableFolder)
          << ",\"fileName\":" << path(r.paths.fileName)
@@ -299,8 +299,8 @@ std::string InspectJson(const InspectReport& r, const ICodePage& codePage) {
     return json.str();
 }
 
-std::string InspectText(const InspectReport& r, const ICodePage& codePage) {
-    const Settings& s = r.settings;
+std::string InspectText(const TInspectReport& r, const ICodePage& codePage) {
+    const TSettings& s = r.settings;
     std::ostringstream text;
     text << "Executable folder: " << SystemTextToUtf8(r.paths.executableFolder) << "\n"
          << "File name:         " << SystemTextToUtf8(r.paths.fileName) << "\n"
@@ -346,7 +346,7 @@ int RunTool(const std::vector<std::string>& args, std::istream& in, std::ostream
             std::ostream& err) {
     try {
         if (args.empty())
-            throw UsageError("no command given");
+            throw EUsageError("no command given");
         const std::string& command = args[0];
         if (command == "--help" || command == "-h" || command == "help") {
             out << kUsage;
@@ -356,8 +356,8 @@ int RunTool(const std::vector<std::string>& args, std::istream& in, std::ostream
             return InspectCommand(args, out, err);
         if (command == "result")
             return ResultCommand(args, in, out, err);
-        throw UsageError("unknown command \"" + command + "\"");
-    } catch (const UsageError& error) {
+        throw EUsageError("unknown command \"" + command + "\"");
+    } catch (const EUsageError& error) {
         err << "malvesta-tool: " << error.what() << "\n\n" << kUsage;
         return kExitUsage;
     } catch (const std::exception& error) {

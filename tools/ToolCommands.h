@@ -22,17 +22,17 @@ inline constexpr int kExitFailure = 1;
 inline constexpr int kExitUsage = 2;
 
 // What the player would find and read for an executable at a path.
-struct InspectReport {
-    PackagePaths paths;
+struct TInspectReport {
+    TPackagePaths paths;
     bool complete = false;
-    Settings settings;                 // defaults unless the package is complete and loads
+    TSettings settings;                // defaults unless the package is complete and loads
     std::string caption;               // the caption the player ends up with, raw 8-bit bytes
     std::optional<std::string> error;  // the load failure's message
     std::optional<TMovieReport> movie; // the movie file as read, when there is one
 };
 
-InspectReport Inspect(std::string_view executablePath, PathStyle style, const IFileSystem& files,
-                      const ICodePage& codePage);
+TInspectReport Inspect(std::string_view executablePath, TPathStyle style, const IFileSystem& files,
+                       const ICodePage& codePage);
 
 // Text of the system (paths, system messages) as UTF-8: in the ANSI code page on Windows, taken
 // as UTF-8 elsewhere; ill-formed sequences become U+FFFD either way.
@@ -44,8 +44,8 @@ std::string CodePageTextToUtf8(std::string_view text, const ICodePage& codePage)
 std::string JsonString(std::string_view utf8);
 std::string LowerHex(std::string_view bytes);
 
-std::string InspectJson(const InspectReport& report, const ICodePage& codePage);
-std::string InspectText(const InspectReport& report, const ICodePage& codePage);
+std::string InspectJson(const TInspectReport& report, const ICodePage& codePage);
+std::string InspectText(const TInspectReport& report, const ICodePage& codePage);
 
 // The bytes the player would store for a result text given as UTF-8.
 std::string EncodeResult(std::string_view utf8, const ICodePage& codePage);

@@ -21,7 +21,7 @@ std::string ContentSecurityPolicy() {
            "base-uri 'none'; form-action 'none'";
 }
 
-std::string PlayerPage(Renderer renderer) {
+std::string PlayerPage(TRenderer renderer) {
     return "<!DOCTYPE html>\n"
            "<html>\n<head>\n<meta charset=\"utf-8\">\n"
            "<meta http-equiv=\"Content-Security-Policy\" content=\"" +
@@ -31,7 +31,7 @@ std::string PlayerPage(Renderer renderer) {
            "<style>html,body{margin:0;padding:0;width:100%;height:100%;overflow:hidden;"
            "background:#ffffff}#stage,#stage>*{display:block;width:100%;height:100%}</style>\n"
            "</head>\n<body data-renderer=\"" +
-           (renderer == Renderer::Canvas ? "canvas" : "webgl") +
+           (renderer == TRenderer::Canvas ? "canvas" : "webgl") +
            "\">\n<div id=\"stage\"></div>\n"
            "<script src=\"early.js\"></script>\n"
            "<script src=\"ruffle/ruffle.js\"></script>\n"
@@ -129,7 +129,7 @@ std::u16string Widen(std::string_view ascii) {
 }
 } // namespace
 
-std::string LoadScript(const LoadOptions& options) {
+std::string LoadScript(const TLoadOptions& options) {
     std::string json = "{\"url\":" + JsonString(Widen(options.url)) + ",\"parameters\":{";
     bool first = true;
     for (const auto& [name, value] : options.parameters) {
@@ -158,7 +158,7 @@ void TRuffleSession::SetMovieUrl(std::string url) {
     FMovie = std::move(url);
     if (!FPlaying)
         return;
-    FCurrent = LoadOptions{FMovie, {}, FBackground, FMenu};
+    FCurrent = TLoadOptions{FMovie, {}, FBackground, FMenu};
     FReloaded = false;
     SendLoad();
 }
@@ -179,7 +179,7 @@ void TRuffleSession::Play() {
     if (FPlaying || FMovie.empty())
         return;
     FPlaying = true;
-    FCurrent = LoadOptions{FMovie, FVariables, FBackground, FMenu};
+    FCurrent = TLoadOptions{FMovie, FVariables, FBackground, FMenu};
     FReloaded = false;
     SendLoad();
 }
@@ -217,15 +217,15 @@ void TRuffleSession::MovieLoaded() {
         FLoaded = true;
 }
 
-TRuffleSession::Recovery TRuffleSession::Failure() {
+TRuffleSession::TRecovery TRuffleSession::Failure() {
     if (!FHaveLoad || FLoaded)
-        return Recovery::None;
+        return TRecovery::None;
     if (FReloaded || FEngineStarted)
-        return Recovery::GiveUp;
+        return TRecovery::GiveUp;
     FReloaded = true;
     FPageReady = false;
     ++FGeneration;
-    return Recovery::Reload;
+    return TRecovery::Reload;
 }
 
 } // namespace malvesta::ruffle

@@ -20,11 +20,11 @@ namespace malvesta::ruffle {
 std::string ContentSecurityPolicy();
 // How the engine draws: WebGL where a GPU does the work; Canvas 2D on a software rasteriser,
 // where WebGL would first load a shader compiler and compile every shader on the CPU.
-enum class Renderer { WebGL, Canvas };
+enum class TRenderer { WebGL, Canvas };
 
 // The player page. It holds no script of its own: Ruffle's and ours come from the asset folder.
 // Its body names the renderer for our script (data-renderer="webgl" or "canvas").
-std::string PlayerPage(Renderer renderer);
+std::string PlayerPage(TRenderer renderer);
 
 // A JSON string literal of UTF-16 text: pure ASCII, every other character (including a lone
 // surrogate) written as a \u escape, so the page receives exactly these code units.
@@ -42,7 +42,7 @@ std::string MovieProblem(std::string_view file, const swf::TMovieCheck& check);
 // escaped, so one command is one line.
 std::string CommandTrace(std::u16string_view command, std::u16string_view args);
 
-struct LoadOptions {
+struct TLoadOptions {
     std::string url;
     // Movie variables, in the order first set; they reach the movie as its load parameters.
     std::vector<std::pair<std::u16string, std::u16string>> parameters;
@@ -50,7 +50,7 @@ struct LoadOptions {
     bool fullMenu = true;
 };
 // The page call that loads a movie: malvesta.load({...}).
-std::string LoadScript(const LoadOptions& options);
+std::string LoadScript(const TLoadOptions& options);
 
 // Ruffle has no way to set a variable of a running movie, so variables set before Play travel
 // with the load. Setting Movie before Play only records it; Play (once the page is ready) loads
@@ -58,9 +58,9 @@ std::string LoadScript(const LoadOptions& options);
 // loaded into the control would start without them.
 class TRuffleSession {
 public:
-    using RunScript = std::function<void(const std::string& script)>;
+    using TRunScript = std::function<void(const std::string& script)>;
 
-    enum class Recovery {
+    enum class TRecovery {
         None,   // nothing to do: the movie had loaded, or no load was under way
         Reload, // the engine failed to start: reload the page once; PageReady then sends the
                 // same load again
@@ -68,7 +68,7 @@ public:
                 // failed (EngineStarted says which)
     };
 
-    explicit TRuffleSession(RunScript run) : FRun(std::move(run)) {}
+    explicit TRuffleSession(TRunScript run) : FRun(std::move(run)) {}
 
     void SetMenu(bool full) { FMenu = full; }
     bool Menu() const { return FMenu; }
@@ -88,7 +88,7 @@ public:
     void MovieLoaded();
     // The page reported an error, or the last load timed out. Only a failure before the
     // engine is up reloads the page; a movie the engine took and could not start stays failed.
-    Recovery Failure();
+    TRecovery Failure();
 
     bool EngineStarted() const { return FEngineStarted; }
 
@@ -101,7 +101,7 @@ private:
     void SendLoad();
     void Run(const std::string& script);
 
-    RunScript FRun;
+    TRunScript FRun;
     bool FMenu = true;
     std::int32_t FBackground = 0xFFFFFF;
     std::string FMovie;
@@ -109,7 +109,7 @@ private:
     bool FPlaying = false;
     bool FPageReady = false;
     bool FMouse = true;
-    LoadOptions FCurrent; // the load under way or done, sent again after a reload
+    TLoadOptions FCurrent; // the load under way or done, sent again after a reload
     bool FHaveLoad = false;
     bool FLoaded = false;
     bool FReloaded = false;      // the current load has had its one reload

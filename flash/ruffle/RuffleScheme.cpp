@@ -55,14 +55,14 @@ bool IsBelow(const fs::path& root, const fs::path& path) {
 
 } // namespace
 
-std::optional<SchemeRequest> ParseSchemeUri(std::string_view uri) {
-    SchemeRequest request;
+std::optional<TSchemeRequest> ParseSchemeUri(std::string_view uri) {
+    TSchemeRequest request;
     std::string_view rest;
     if (StartsWith(uri, kAppPrefix)) {
-        request.root = Root::App;
+        request.root = TRoot::App;
         rest = uri.substr(std::string_view(kAppPrefix).size());
     } else if (StartsWith(uri, kMoviePrefix)) {
-        request.root = Root::Movie;
+        request.root = TRoot::Movie;
         rest = uri.substr(std::string_view(kMoviePrefix).size());
     } else {
         return std::nullopt;

@@ -18,10 +18,10 @@ inline constexpr const char* kAppPrefix = "malvesta://player/app/";
 inline constexpr const char* kMoviePrefix = "malvesta://player/movie/";
 inline constexpr const char* kPageUrl = "malvesta://player/app/index.html";
 
-enum class Root { App, Movie };
+enum class TRoot { App, Movie };
 
-struct SchemeRequest {
-    Root root = Root::App;
+struct TSchemeRequest {
+    TRoot root = TRoot::App;
     // Decoded path below the root, '/'-separated, with no empty, "." or ".." segment.
     std::string relative;
 };
@@ -29,7 +29,7 @@ struct SchemeRequest {
 // Splits a request URI of our scheme into its root and relative path. A query or fragment is
 // dropped. Nothing when the URI is not ours or its path could leave the root: a "." or ".."
 // segment (also percent-encoded), an empty segment, a backslash, a NUL or a bad escape.
-std::optional<SchemeRequest> ParseSchemeUri(std::string_view uri);
+std::optional<TSchemeRequest> ParseSchemeUri(std::string_view uri);
 
 // The file that a relative path names below root, after following every symbolic link: only a
 // regular file that still lies inside root's own canonical path. Nothing otherwise.

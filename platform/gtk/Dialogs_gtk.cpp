@@ -24,7 +24,7 @@ std::vector<std::string> Split(const std::string& text, char separator) {
 
 } // namespace
 
-std::optional<std::string> TDialogsGtk::ExecuteSave(const SaveDialogRequest& request) {
+std::optional<std::string> TDialogsGtk::ExecuteSave(const TSaveDialogRequest& request) {
     GtkWidget* widget =
         gtk_file_chooser_dialog_new("Save As", FOwner, GTK_FILE_CHOOSER_ACTION_SAVE, "_Cancel",
                                     GTK_RESPONSE_CANCEL, "_Save", GTK_RESPONSE_ACCEPT, nullptr);
@@ -63,7 +63,7 @@ std::optional<std::string> TDialogsGtk::ExecuteSave(const SaveDialogRequest& req
 }
 
 void TDialogsGtk::ShowMessage(const std::string& text, const std::string& caption,
-                              MessageIcon /*icon*/) {
+                              TMessageIcon /*icon*/) {
     // GTK has one symbol for errors; both the error and the stop icon use it.
     GtkWidget* widget = gtk_message_dialog_new(
         FOwner, GtkDialogFlags(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),

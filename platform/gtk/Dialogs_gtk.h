@@ -18,9 +18,9 @@ class TDialogsGtk final : public IDialogs {
 public:
     // Dialogs are modal over this window (while it exists).
     TDialogsGtk(GtkWindow* owner, const ICodePage& codePage) : FOwner(owner), FCodePage(codePage) {}
-    std::optional<std::string> ExecuteSave(const SaveDialogRequest& request) override;
+    std::optional<std::string> ExecuteSave(const TSaveDialogRequest& request) override;
     void ShowMessage(const std::string& text, const std::string& caption,
-                     MessageIcon icon) override;
+                     TMessageIcon icon) override;
 
 private:
     GtkWindow* FOwner;

@@ -5,7 +5,7 @@
 namespace malvesta::gtk {
 
 void TErrorReporterGtk::ShowStandardError(const std::string& text) {
-    FDialogs.ShowMessage(text, kApplicationTitle, MessageIcon::Stop);
+    FDialogs.ShowMessage(text, kApplicationTitle, TMessageIcon::Stop);
 }
 
 void TErrorReporterGtk::Warn(const std::string& text) {

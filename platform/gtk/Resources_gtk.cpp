@@ -4,9 +4,9 @@
 
 namespace malvesta::gtk {
 
-std::string TResourcesGtk::LoadText(StringId id) const {
+std::string TResourcesGtk::LoadText(TStringId id) const {
     switch (id) {
-    case StringId::CannotSaveResult:
+    case TStringId::CannotSaveResult:
         return layout::kCannotSaveResult;
     }
     return {};

@@ -9,7 +9,7 @@ namespace malvesta::gtk {
 
 class TResourcesGtk final : public IResources {
 public:
-    std::string LoadText(StringId id) const override;
+    std::string LoadText(TStringId id) const override;
 };
 
 } // namespace malvesta::gtk

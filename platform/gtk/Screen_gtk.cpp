@@ -25,7 +25,7 @@ constexpr std::uint32_t kSystemColors[] = {
 
 } // namespace
 
-Size TScreenGtk::PrimarySize() const {
+TSize TScreenGtk::PrimarySize() const {
     GdkDisplay* display = gdk_display_get_default();
     GdkMonitor* monitor = display ? PrimaryMonitor(display) : nullptr;
     if (!monitor)
@@ -35,12 +35,12 @@ Size TScreenGtk::PrimarySize() const {
     return {area.width, area.height};
 }
 
-Point TScreenGtk::VirtualOrigin() const {
+TPoint TScreenGtk::VirtualOrigin() const {
     GdkDisplay* display = gdk_display_get_default();
     const int count = display ? gdk_display_get_n_monitors(display) : 0;
     if (count == 0)
         return {};
-    Point origin{INT_MAX, INT_MAX};
+    TPoint origin{INT_MAX, INT_MAX};
     for (int i = 0; i < count; ++i) {
         GdkRectangle area;
         gdk_monitor_get_geometry(gdk_display_get_monitor(display, i), &area);

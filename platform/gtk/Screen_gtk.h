@@ -7,8 +7,8 @@ namespace malvesta::gtk {
 
 class TScreenGtk final : public IScreen {
 public:
-    Size PrimarySize() const override;
-    Point VirtualOrigin() const override;
+    TSize PrimarySize() const override;
+    TPoint VirtualOrigin() const override;
     std::uint32_t SystemColor(int index) const override;
 };
 

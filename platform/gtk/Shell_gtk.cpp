@@ -44,7 +44,7 @@ bool OpenWithDefaultHandler(const std::string& uri) {
            FALSE;
 }
 
-void TShellGtk::Open(const std::string& file, const std::string& parameters, ShowCommand) {
+void TShellGtk::Open(const std::string& file, const std::string& parameters, TShowCommand) {
     if (file.empty())
         return;
     // The package's own executable: a fresh copy of this player on the same package.
@@ -71,13 +71,13 @@ void TShellGtk::Open(const std::string& file, const std::string& parameters, Sho
     OpenWithDefaultHandler(uri);
 }
 
-std::string TShellGtk::SpecialFolderPath(SpecialFolder folder) {
+std::string TShellGtk::SpecialFolderPath(TSpecialFolder folder) {
     const char* path = nullptr;
     switch (folder) {
-    case SpecialFolder::Desktop:
+    case TSpecialFolder::Desktop:
         path = g_get_user_special_dir(G_USER_DIRECTORY_DESKTOP);
         break;
-    case SpecialFolder::AppData:
+    case TSpecialFolder::AppData:
         path = g_get_user_config_dir();
         break;
     }

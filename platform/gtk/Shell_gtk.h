@@ -17,8 +17,8 @@ public:
     // restartCommand: this program and the arguments it was started with.
     TShellGtk(std::string executablePath, std::vector<std::string> restartCommand)
         : FExecutablePath(std::move(executablePath)), FRestartCommand(std::move(restartCommand)) {}
-    void Open(const std::string& file, const std::string& parameters, ShowCommand show) override;
-    std::string SpecialFolderPath(SpecialFolder folder) override;
+    void Open(const std::string& file, const std::string& parameters, TShowCommand show) override;
+    std::string SpecialFolderPath(TSpecialFolder folder) override;
 
 private:
     std::string FExecutablePath; // the package's executable path, as the core knows it

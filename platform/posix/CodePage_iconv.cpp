@@ -36,15 +36,15 @@ bool IsLowSurrogate(char16_t c) {
     return c >= 0xDC00 && c <= 0xDFFF;
 }
 
-class Iconv {
+class TIconv {
 public:
-    Iconv(const std::string& to, const std::string& from)
+    TIconv(const std::string& to, const std::string& from)
         : FCd(::iconv_open(to.c_str(), from.c_str())) {}
-    Iconv(Iconv&& other) noexcept : FCd(std::exchange(other.FCd, Invalid())) {}
-    Iconv(const Iconv&) = delete;
-    Iconv& operator=(const Iconv&) = delete;
-    Iconv& operator=(Iconv&&) = delete;
-    ~Iconv() {
+    TIconv(TIconv&& other) noexcept : FCd(std::exchange(other.FCd, Invalid())) {}
+    TIconv(const TIconv&) = delete;
+    TIconv& operator=(const TIconv&) = delete;
+    TIconv& operator=(TIconv&&) = delete;
+    ~TIconv() {
         if (FCd != Invalid())
             ::iconv_close(FCd);
     }
@@ -98,12 +98,12 @@ locale_t UnicodeLocale() {
 }
 
 // Runs within a block with the Unicode locale as this thread's locale.
-class ScopedLocale {
+class TScopedLocale {
 public:
-    ScopedLocale() : FOld(UnicodeLocale() ? ::uselocale(UnicodeLocale()) : nullptr) {}
-    ScopedLocale(const ScopedLocale&) = delete;
-    ScopedLocale& operator=(const ScopedLocale&) = delete;
-    ~ScopedLocale() {
+    TScopedLocale() : FOld(UnicodeLocale() ? ::uselocale(UnicodeLocale()) : nullptr) {}
+    TScopedLocale(const TScopedLocale&) = delete;
+    TScopedLocale& operator=(const TScopedLocale&) = delete;
+    ~TScopedLocale() {
         if (FOld != nullptr)
             ::uselocale(FOld);
     }
@@ -127,9 +127,9 @@ char16_t LowerWide(char16_t c) {
     return lower <= 0xFFFF ? static_cast<char16_t>(lower) : c;
 }
 
-class IconvCodePage final : public ICodePage {
+class TIconvCodePage final : public ICodePage {
 public:
-    explicit IconvCodePage(std::string name) : FName(std::move(name)) {
+    explicit TIconvCodePage(std::string name) : FName(std::move(name)) {
         const std::string upper = ToUpperAscii(FName);
         FWindows1252 = upper == "WINDOWS-1252" || upper == "CP1252";
         BuildTables();
@@ -190,7 +190,7 @@ public:
     std::u16string ToWide(std::string_view text) const override {
         std::u16string out;
         out.reserve(text.size());
-        Iconv strict(kWide, FName);
+        TIconv strict(kWide, FName);
         std::string buffer;
         std::size_t pos = 0;
         while (pos < text.size()) {
@@ -258,7 +258,7 @@ private:
         static constexpr std::uint32_t kLong = 0xFFFFFFFE;
         static constexpr std::uint32_t kShifting = 0xFFFFFFFF;
 
-        explicit TNarrowing(const IconvCodePage& page)
+        explicit TNarrowing(const TIconvCodePage& page)
             : FPage(page), FStrict(page.FName, kWide), FTranslit(page.FName + "//TRANSLIT", kWide) {
         }
 
@@ -267,8 +267,8 @@ private:
         // twice.
         bool StartsWithoutHeader() {
             std::string one, two;
-            return FStrict && Alone(u"A", one) == Result::Mapped &&
-                   Alone(u"AA", two) == Result::Mapped && two == one + one;
+            return FStrict && Alone(u"A", one) == TResult::Mapped &&
+                   Alone(u"AA", two) == TResult::Mapped && two == one + one;
         }
 
         // Up to three bytes in the low bytes and their count in the top byte; or kLong, or
@@ -290,7 +290,7 @@ private:
             auto found = FOthers.find(key);
             if (found == FOthers.end()) {
                 std::string bytes;
-                if (Convert(pair, bytes) == Result::Shifting)
+                if (Convert(pair, bytes) == TResult::Shifting)
                     return nullptr;
                 found = FOthers.emplace(key, std::move(bytes)).first;
             }
@@ -298,35 +298,35 @@ private:
         }
 
     private:
-        enum class Result { Mapped, Missing, Shifting };
+        enum class TResult { Mapped, Missing, Shifting };
 
         // Converts characters from the initial state; Shifting when the state they leave is
         // another one.
-        Result Alone(std::u16string_view c, std::string& bytes) {
+        TResult Alone(std::u16string_view c, std::string& bytes) {
             FStrict.Reset();
             const auto [used, error] =
                 FStrict.Convert(reinterpret_cast<const char*>(c.data()), c.size() * 2, bytes);
             if (error != 0 || used != c.size() * 2) {
                 FStrict.Reset();
-                return Result::Missing;
+                return TResult::Missing;
             }
             std::string tail;
             FStrict.Flush(tail);
-            return tail.empty() ? Result::Mapped : Result::Shifting;
+            return tail.empty() ? TResult::Mapped : TResult::Shifting;
         }
 
         // The bytes for one character (a unit or a surrogate pair): its own when the code page
         // has it; otherwise the best fit when one is known, the default character when not.
-        Result Convert(std::u16string_view c, std::string& bytes) {
-            const Result result = Alone(c, bytes);
-            if (result == Result::Missing)
+        TResult Convert(std::u16string_view c, std::string& bytes) {
+            const TResult result = Alone(c, bytes);
+            if (result == TResult::Missing)
                 bytes = FPage.BestFit(FTranslit, c);
             return result;
         }
 
         std::uint32_t Pack(char16_t c) {
             std::string bytes;
-            if (Convert(std::u16string_view(&c, 1), bytes) == Result::Shifting)
+            if (Convert(std::u16string_view(&c, 1), bytes) == TResult::Shifting)
                 return kShifting;
             if (bytes.empty() || bytes.size() > 3) {
                 FOthers[c] = std::move(bytes);
@@ -338,9 +338,9 @@ private:
             return entry;
         }
 
-        const IconvCodePage& FPage;
-        Iconv FStrict;
-        Iconv FTranslit;
+        const TIconvCodePage& FPage;
+        TIconv FStrict;
+        TIconv FTranslit;
         std::vector<std::uint32_t> FUnits;                      // by code unit; 0: not known yet
         std::unordered_map<std::uint32_t, std::string> FOthers; // pairs and long bytes
     };
@@ -349,8 +349,8 @@ private:
     // code page with state. Characters it lacks get their best fit or the default character.
     std::string FromWideInPieces(std::u16string_view text, std::size_t unit,
                                  std::string& out) const {
-        Iconv strict(FName, kWide);
-        Iconv translit(FName + "//TRANSLIT", kWide);
+        TIconv strict(FName, kWide);
+        TIconv translit(FName + "//TRANSLIT", kWide);
         std::unordered_map<std::uint32_t, std::string> fits;
         const char* bytes = reinterpret_cast<const char*>(text.data());
         while (unit < text.size()) {
@@ -406,7 +406,7 @@ private:
         return IsWindows1252Gap(b) ? static_cast<char16_t>(b) : kWideDefaultChar;
     }
 
-    std::string BestFit(Iconv& translit, std::u16string_view c) const {
+    std::string BestFit(TIconv& translit, std::u16string_view c) const {
         if (c.size() == 1 && IsWindows1252Gap(c[0]))
             return std::string(1, static_cast<char>(c[0]));
         if (c.size() == 1 && c[0] >= 0xD800 && c[0] <= 0xDFFF)
@@ -415,7 +415,7 @@ private:
             return std::string(1, kDefaultChar);
         std::string fit;
         {
-            ScopedLocale unicode;
+            TScopedLocale unicode;
             const auto [used, error] =
                 translit.Convert(reinterpret_cast<const char*>(c.data()), c.size() * 2, fit);
             if (error != 0 || used != c.size() * 2)
@@ -431,8 +431,8 @@ private:
     // from the Unicode case mappings of the byte's character.
     void BuildTables() {
         FSingleByte = true;
-        Iconv probe(kWide, FName);
-        Iconv reverse(FName, kWide);
+        TIconv probe(kWide, FName);
+        TIconv reverse(FName, kWide);
         for (unsigned b = 0; b < 256; ++b) {
             FLower[b] = static_cast<unsigned char>(b);
             const char byte = static_cast<char>(b);
@@ -484,9 +484,9 @@ std::unique_ptr<ICodePage> MakeCodePage(std::string_view name) {
     const bool number = !name.empty() && name.size() <= 5 &&
                         name.find_first_not_of("0123456789") == std::string_view::npos;
     const std::string n = number ? "CP" + std::string(name) : std::string(name);
-    if (n.empty() || n.find('/') != std::string::npos || !Iconv(n, kWide) || !Iconv(kWide, n))
+    if (n.empty() || n.find('/') != std::string::npos || !TIconv(n, kWide) || !TIconv(kWide, n))
         throw std::invalid_argument("Unknown code page \"" + std::string(name) + "\"");
-    return std::make_unique<IconvCodePage>(n);
+    return std::make_unique<TIconvCodePage>(n);
 }
 
 } // namespace malvesta

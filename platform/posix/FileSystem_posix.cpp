@@ -79,11 +79,11 @@ bool WriteAll(int fd, std::string_view data) {
     return true;
 }
 
-class UniqueDir {
+class TUniqueDir {
 public:
-    explicit UniqueDir(DIR* dir) noexcept : FDir(dir) {}
-    UniqueDir(UniqueDir&& other) noexcept : FDir(std::exchange(other.FDir, nullptr)) {}
-    UniqueDir& operator=(UniqueDir&& other) noexcept {
+    explicit TUniqueDir(DIR* dir) noexcept : FDir(dir) {}
+    TUniqueDir(TUniqueDir&& other) noexcept : FDir(std::exchange(other.FDir, nullptr)) {}
+    TUniqueDir& operator=(TUniqueDir&& other) noexcept {
         if (this != &other) {
             if (FDir != nullptr)
                 ::closedir(FDir);
@@ -91,9 +91,9 @@ public:
         }
         return *this;
     }
-    UniqueDir(const UniqueDir&) = delete;
-    UniqueDir& operator=(const UniqueDir&) = delete;
-    ~UniqueDir() {
+    TUniqueDir(const TUniqueDir&) = delete;
+    TUniqueDir& operator=(const TUniqueDir&) = delete;
+    ~TUniqueDir() {
         if (FDir != nullptr)
             ::closedir(FDir);
     }
@@ -104,12 +104,12 @@ private:
 };
 
 // Removes the temporary file, by its name in its folder, unless it was moved into place.
-class TempFile {
+class TTempFile {
 public:
-    TempFile(int folder, std::string name) : FFolder(folder), FName(std::move(name)) {}
-    TempFile(const TempFile&) = delete;
-    TempFile& operator=(const TempFile&) = delete;
-    ~TempFile() {
+    TTempFile(int folder, std::string name) : FFolder(folder), FName(std::move(name)) {}
+    TTempFile(const TTempFile&) = delete;
+    TTempFile& operator=(const TTempFile&) = delete;
+    ~TTempFile() {
         if (!FName.empty())
             ::unlinkat(FFolder, FName.c_str(), 0);
     }
@@ -180,7 +180,7 @@ void RemoveLeftovers(int folder) {
     const int copy = ::fcntl(folder, F_DUPFD_CLOEXEC, 0);
     if (copy < 0)
         return;
-    UniqueDir dir(::fdopendir(copy));
+    TUniqueDir dir(::fdopendir(copy));
     if (dir.get() == nullptr) {
         ::close(copy);
         return;
@@ -198,7 +198,7 @@ void RemoveLeftovers(int folder) {
     }
 }
 
-class PosixFileSystem final : public IFileSystem {
+class TPosixFileSystem final : public IFileSystem {
 public:
     bool DirectoryExists(const std::string& path) const override {
         struct stat st {};
@@ -296,7 +296,7 @@ public:
         }
         if (!fd)
             return false;
-        TempFile temp(folder.get(), tempName);
+        TTempFile temp(folder.get(), tempName);
         if (exists) {
             // The new contents keep the old file's owner where that may be given (a save by
             // root over a user's file) and its permissions. An owner that may not be given is no
@@ -323,7 +323,7 @@ public:
 } // namespace
 
 std::unique_ptr<IFileSystem> MakeSystemFileSystem() {
-    return std::make_unique<PosixFileSystem>();
+    return std::make_unique<TPosixFileSystem>();
 }
 
 } // namespace malvesta

@@ -17,9 +17,9 @@ int ToInt(std::size_t size) {
     return static_cast<int>(size);
 }
 
-class WinCodePage final : public ICodePage {
+class TWinCodePage final : public ICodePage {
 public:
-    explicit WinCodePage(UINT codePage) : FCodePage(codePage) {}
+    explicit TWinCodePage(UINT codePage) : FCodePage(codePage) {}
 
     std::string FromWide(std::u16string_view text) const override {
         if (text.empty())
@@ -95,7 +95,7 @@ std::string LowerAscii(std::string_view s) {
 } // namespace
 
 std::unique_ptr<ICodePage> MakeSystemCodePage() {
-    return std::make_unique<WinCodePage>(CP_ACP);
+    return std::make_unique<TWinCodePage>(CP_ACP);
 }
 
 // Accepts "1252", "cp1252", "windows-1252", "utf-8" (65001) and "acp" (the system's own).
@@ -115,7 +115,7 @@ std::unique_ptr<ICodePage> MakeCodePage(std::string_view name) {
     const UINT codePage = numeric ? static_cast<UINT>(std::stoul(digits)) : 0;
     if (!numeric || codePage == 0 || !::IsValidCodePage(codePage))
         throw std::invalid_argument("Unknown code page \"" + std::string(name) + "\"");
-    return std::make_unique<WinCodePage>(codePage);
+    return std::make_unique<TWinCodePage>(codePage);
 }
 
 } // namespace malvesta

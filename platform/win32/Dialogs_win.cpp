@@ -24,7 +24,7 @@ std::wstring DialogFilter(std::wstring_view filter) {
 
 namespace {
 // comdlg32 is loaded when the first dialog is shown.
-using GetSaveFileNameFn = BOOL(WINAPI*)(LPOPENFILENAMEW);
+using TGetSaveFileNameFn = BOOL(WINAPI*)(LPOPENFILENAMEW);
 
 HWND MessageOwner(HWND mainWindow) {
     HWND active = ::GetActiveWindow();
@@ -32,7 +32,7 @@ HWND MessageOwner(HWND mainWindow) {
 }
 } // namespace
 
-std::optional<std::string> TDialogsWin::ExecuteSave(const SaveDialogRequest& request) {
+std::optional<std::string> TDialogsWin::ExecuteSave(const TSaveDialogRequest& request) {
     const std::wstring filter = DialogFilter(AnsiToWide(request.filter));
     const std::wstring initialDir = AnsiToWide(request.initialDir);
     const std::wstring defaultExt = AnsiToWide(request.defaultExt);
@@ -58,7 +58,7 @@ std::optional<std::string> TDialogsWin::ExecuteSave(const SaveDialogRequest& req
     if (request.sizeable)
         ofn.Flags |= OFN_ENABLESIZING;
     const auto getSaveFileName =
-        SystemFunction<GetSaveFileNameFn>(L"comdlg32.dll", "GetSaveFileNameW");
+        SystemFunction<TGetSaveFileNameFn>(L"comdlg32.dll", "GetSaveFileNameW");
     if (!getSaveFileName)
         RaiseLastWin32Error(__builtin_return_address(0));
     bool chosen = false;
@@ -72,10 +72,10 @@ std::optional<std::string> TDialogsWin::ExecuteSave(const SaveDialogRequest& req
 }
 
 void TDialogsWin::ShowMessage(const std::string& text, const std::string& caption,
-                              MessageIcon icon) {
+                              TMessageIcon icon) {
     const TCloseGate::TScope modal(FCloseGate);
     ::MessageBoxW(MessageOwner(FMainWindow), AnsiToWide(text).c_str(), AnsiToWide(caption).c_str(),
-                  MB_OK | (icon == MessageIcon::Stop ? MB_ICONSTOP : MB_ICONERROR));
+                  MB_OK | (icon == TMessageIcon::Stop ? MB_ICONSTOP : MB_ICONERROR));
 }
 
 } // namespace malvesta::win

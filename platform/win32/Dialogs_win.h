@@ -17,9 +17,9 @@ class TDialogsWin final : public IDialogs {
 public:
     explicit TDialogsWin(HWND mainWindow, TCloseGate* closeGate = nullptr)
         : FMainWindow(mainWindow), FCloseGate(closeGate) {}
-    std::optional<std::string> ExecuteSave(const SaveDialogRequest& request) override;
+    std::optional<std::string> ExecuteSave(const TSaveDialogRequest& request) override;
     void ShowMessage(const std::string& text, const std::string& caption,
-                     MessageIcon icon) override;
+                     TMessageIcon icon) override;
 
 private:
     HWND FMainWindow;

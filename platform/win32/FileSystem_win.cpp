@@ -104,12 +104,12 @@ bool WriteAll(HANDLE file, std::string_view data) {
 }
 
 // Deletes the temporary file unless it was moved into place.
-class TempFile {
+class TTempFile {
 public:
-    explicit TempFile(std::wstring path) : FPath(std::move(path)) {}
-    TempFile(const TempFile&) = delete;
-    TempFile& operator=(const TempFile&) = delete;
-    ~TempFile() {
+    explicit TTempFile(std::wstring path) : FPath(std::move(path)) {}
+    TTempFile(const TTempFile&) = delete;
+    TTempFile& operator=(const TTempFile&) = delete;
+    ~TTempFile() {
         if (!FPath.empty())
             ::DeleteFileW(FPath.c_str());
     }
@@ -286,7 +286,7 @@ bool MoveIntoPlace(const std::wstring& temp, const std::wstring& target) {
     return false;
 }
 
-class WinFileSystem final : public IFileSystem {
+class TWinFileSystem final : public IFileSystem {
 public:
     bool DirectoryExists(const std::string& path) const override {
         const DWORD a = Attributes(path);
@@ -381,7 +381,7 @@ public:
         }
         if (!file)
             return false;
-        TempFile temp(tempPath);
+        TTempFile temp(tempPath);
         if (!WriteAll(file.get(), data) || !::FlushFileBuffers(file.get()))
             return false;
         if (!::CloseHandle(file.release()))
@@ -396,7 +396,7 @@ public:
 } // namespace
 
 std::unique_ptr<IFileSystem> MakeSystemFileSystem() {
-    return std::make_unique<WinFileSystem>();
+    return std::make_unique<TWinFileSystem>();
 }
 
 } // namespace malvesta

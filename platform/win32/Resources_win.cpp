@@ -6,7 +6,7 @@
 
 namespace malvesta::win {
 
-std::string TResourcesWin::LoadText(StringId id) const {
+std::string TResourcesWin::LoadText(TStringId id) const {
     const wchar_t* text = nullptr;
     // With a zero buffer size LoadStringW hands out the resource's own read-only text.
     const int n =

@@ -13,7 +13,7 @@ namespace malvesta::win {
 class TResourcesWin final : public IResources {
 public:
     explicit TResourcesWin(HINSTANCE instance) : FInstance(instance) {}
-    std::string LoadText(StringId id) const override;
+    std::string LoadText(TStringId id) const override;
 
 private:
     HINSTANCE FInstance;

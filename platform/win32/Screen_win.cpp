@@ -4,11 +4,11 @@
 
 namespace malvesta::win {
 
-Size TScreenWin::PrimarySize() const {
+TSize TScreenWin::PrimarySize() const {
     return {::GetSystemMetrics(SM_CXSCREEN), ::GetSystemMetrics(SM_CYSCREEN)};
 }
 
-Point TScreenWin::VirtualOrigin() const {
+TPoint TScreenWin::VirtualOrigin() const {
     return {::GetSystemMetrics(SM_XVIRTUALSCREEN), ::GetSystemMetrics(SM_YVIRTUALSCREEN)};
 }
 

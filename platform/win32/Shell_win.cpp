@@ -14,28 +14,29 @@ namespace malvesta::win {
 namespace {
 // shell32 is loaded when first needed: most runs never ask the shell anything.
 constexpr const wchar_t* kShell32 = L"shell32.dll";
-using ShellExecuteFn = HINSTANCE(WINAPI*)(HWND, LPCWSTR, LPCWSTR, LPCWSTR, LPCWSTR, INT);
-using GetSpecialFolderLocationFn = HRESULT(WINAPI*)(HWND, int, PIDLIST_ABSOLUTE*);
-using GetPathFromIDListFn = BOOL(WINAPI*)(PCIDLIST_ABSOLUTE, LPWSTR);
+using TShellExecuteFn = HINSTANCE(WINAPI*)(HWND, LPCWSTR, LPCWSTR, LPCWSTR, LPCWSTR, INT);
+using TGetSpecialFolderLocationFn = HRESULT(WINAPI*)(HWND, int, PIDLIST_ABSOLUTE*);
+using TGetPathFromIDListFn = BOOL(WINAPI*)(PCIDLIST_ABSOLUTE, LPWSTR);
 } // namespace
 
-void TShellWin::Open(const std::string& file, const std::string& parameters, ShowCommand show) {
+void TShellWin::Open(const std::string& file, const std::string& parameters, TShowCommand show) {
     const std::wstring wideFile = AnsiToWide(file);
     const std::wstring wideParameters = AnsiToWide(parameters);
-    const auto shellExecute = SystemFunction<ShellExecuteFn>(kShell32, "ShellExecuteW");
+    const auto shellExecute = SystemFunction<TShellExecuteFn>(kShell32, "ShellExecuteW");
     if (!shellExecute)
         return;
     // The shell's answer is not examined.
     shellExecute(nullptr, L"open", wideFile.c_str(),
                  wideParameters.empty() ? nullptr : wideParameters.c_str(), nullptr,
-                 show == ShowCommand::Normal ? SW_SHOWNORMAL : SW_SHOW);
+                 show == TShowCommand::Normal ? SW_SHOWNORMAL : SW_SHOW);
 }
 
-std::string TShellWin::SpecialFolderPath(SpecialFolder folder) {
-    const int csidl = folder == SpecialFolder::AppData ? CSIDL_APPDATA : CSIDL_DESKTOPDIRECTORY;
+std::string TShellWin::SpecialFolderPath(TSpecialFolder folder) {
+    const int csidl = folder == TSpecialFolder::AppData ? CSIDL_APPDATA : CSIDL_DESKTOPDIRECTORY;
     const auto location =
-        SystemFunction<GetSpecialFolderLocationFn>(kShell32, "SHGetSpecialFolderLocation");
-    const auto pathFromList = SystemFunction<GetPathFromIDListFn>(kShell32, "SHGetPathFromIDListW");
+        SystemFunction<TGetSpecialFolderLocationFn>(kShell32, "SHGetSpecialFolderLocation");
+    const auto pathFromList =
+        SystemFunction<TGetPathFromIDListFn>(kShell32, "SHGetPathFromIDListW");
     if (!location || !pathFromList)
         return {};
     TUniqueCoTaskMem<ITEMIDLIST> list;

@@ -41,11 +41,11 @@ inline std::string Narrow(std::u16string_view text) {
     return out;
 }
 
-inline std::string Str(Size size) {
+inline std::string Str(TSize size) {
     return std::to_string(size.width) + "x" + std::to_string(size.height);
 }
 
-inline std::string Str(Point point) {
+inline std::string Str(TPoint point) {
     return std::to_string(point.x) + "," + std::to_string(point.y);
 }
 
@@ -90,12 +90,12 @@ public:
     explicit FakeWindow(CallLog& log) : FLog(log) {}
 
     std::string caption = layout::kCaption;
-    Size client{layout::kClientWidth, layout::kClientHeight};
-    Point position{0, 0};
-    Size frame{16, 39}; // outer less client while sizeable
-    Size minimumOuter{0, 0};
-    BorderStyle border = BorderStyle::Sizeable;
-    WindowState state = WindowState::Normal;
+    TSize client{layout::kClientWidth, layout::kClientHeight};
+    TPoint position{0, 0};
+    TSize frame{16, 39}; // outer less client while sizeable
+    TSize minimumOuter{0, 0};
+    TBorderStyle border = TBorderStyle::Sizeable;
+    TWindowState state = TWindowState::Normal;
     TColor color = -16777201; // button face
     bool installPanel = true;
     bool doubleBuffered = false;
@@ -125,39 +125,39 @@ public:
         Record(std::string("SetKeyPreview(") + (on ? "true" : "false") + ")");
         keyPreview = on;
     }
-    void SetBorderStyle(BorderStyle style) override {
-        Record(std::string("SetBorderStyle(") + (style == BorderStyle::None ? "None" : "Sizeable") +
-               ")");
-        const Size outer = OuterSize();
+    void SetBorderStyle(TBorderStyle style) override {
+        Record(std::string("SetBorderStyle(") +
+               (style == TBorderStyle::None ? "None" : "Sizeable") + ")");
+        const TSize outer = OuterSize();
         border = style;
-        const Size f = Frame();
+        const TSize f = Frame();
         client = {outer.width - f.width, outer.height - f.height};
     }
-    void SetBounds(Point topLeft, Size outer) override {
+    void SetBounds(TPoint topLeft, TSize outer) override {
         Record("SetBounds(" + Str(topLeft) + "," + Str(outer) + ")");
         position = topLeft;
-        const Size f = Frame();
+        const TSize f = Frame();
         client = {outer.width - f.width, outer.height - f.height};
     }
-    Size OuterSize() const override {
-        const Size f = Frame();
+    TSize OuterSize() const override {
+        const TSize f = Frame();
         return {client.width + f.width, client.height + f.height};
     }
-    void MoveTo(Point topLeft) override {
+    void MoveTo(TPoint topLeft) override {
         Record("MoveTo(" + Str(topLeft) + ")");
         position = topLeft;
     }
-    Size ClientSize() const override { return client; }
-    void SetClientSize(Size size) override {
+    TSize ClientSize() const override { return client; }
+    void SetClientSize(TSize size) override {
         Record("SetClientSize(" + Str(size) + ")");
-        const Size f = Frame();
+        const TSize f = Frame();
         client = {std::max(size.width, minimumOuter.width - f.width),
                   std::max(size.height, minimumOuter.height - f.height)};
     }
-    WindowState State() const override { return state; }
+    TWindowState State() const override { return state; }
     void ShowNormal() override {
         Record("ShowNormal()");
-        state = WindowState::Normal;
+        state = TWindowState::Normal;
     }
     void Close() override {
         Record("Close()");
@@ -165,7 +165,7 @@ public:
             onClose();
     }
 
-    Size Frame() const { return border == BorderStyle::Sizeable ? frame : Size{0, 0}; }
+    TSize Frame() const { return border == TBorderStyle::Sizeable ? frame : TSize{0, 0}; }
 
 private:
     void Record(const std::string& call) {
@@ -177,13 +177,13 @@ private:
 
 class FakeScreen final : public IScreen {
 public:
-    Size primary{1280, 1024};
-    Point virtualOrigin{0, 0};
+    TSize primary{1280, 1024};
+    TPoint virtualOrigin{0, 0};
     // System colours by index, 0x00BBGGRR; index 15 is the button face.
     std::map<int, std::uint32_t> systemColors{{15, 0x00D8E9EC}, {5, 0x00FFFFFF}};
 
-    Size PrimarySize() const override { return primary; }
-    Point VirtualOrigin() const override { return virtualOrigin; }
+    TSize PrimarySize() const override { return primary; }
+    TPoint VirtualOrigin() const override { return virtualOrigin; }
     std::uint32_t SystemColor(int index) const override {
         const auto it = systemColors.find(index);
         return it == systemColors.end() ? 0 : it->second;
@@ -203,7 +203,7 @@ struct FlashState {
     std::u16string movie;
     std::map<std::u16string, std::u16string> variables;
     int plays = 0;
-    IFlashControl::FSCommandHandler handler;
+    IFlashControl::TFSCommandHandler handler;
     Faults faults; // by method name: "AttachToParent", "SetMovie", "Play", ...
 };
 
@@ -256,7 +256,7 @@ public:
         Record(std::string("SetProcessMouseMessages(") + (on ? "true" : "false") + ")");
         FState->processMouse = on;
     }
-    void SetOnFSCommand(FSCommandHandler handler) override {
+    void SetOnFSCommand(TFSCommandHandler handler) override {
         Record("SetOnFSCommand()");
         FState->handler = std::move(handler);
     }
@@ -291,7 +291,7 @@ public:
                      const std::u16string& args) {
         if (!state->handler)
             throw std::logic_error("no FSCommand handler assigned");
-        IFlashControl::FSCommandHandler handler = state->handler;
+        IFlashControl::TFSCommandHandler handler = state->handler;
         handler(command, args);
     }
     void Fire(const std::u16string& command, const std::u16string& args) {
@@ -390,18 +390,18 @@ class FakeShell final : public IShell {
 public:
     explicit FakeShell(CallLog& log) : FLog(log) {}
 
-    std::map<SpecialFolder, std::string> specialFolders{
-        {SpecialFolder::AppData, "C:\\Users\\ann\\AppData\\Roaming"},
-        {SpecialFolder::Desktop, "C:\\Users\\ann\\Desktop"},
+    std::map<TSpecialFolder, std::string> specialFolders{
+        {TSpecialFolder::AppData, "C:\\Users\\ann\\AppData\\Roaming"},
+        {TSpecialFolder::Desktop, "C:\\Users\\ann\\Desktop"},
     };
     Faults faults;
 
-    void Open(const std::string& file, const std::string& parameters, ShowCommand show) override {
+    void Open(const std::string& file, const std::string& parameters, TShowCommand show) override {
         FLog.Add("Shell.Open(" + file + "|" + parameters + "|" +
-                 (show == ShowCommand::Normal ? "Normal" : "Show") + ")");
+                 (show == TShowCommand::Normal ? "Normal" : "Show") + ")");
         faults.Check("Open");
     }
-    std::string SpecialFolderPath(SpecialFolder folder) override {
+    std::string SpecialFolderPath(TSpecialFolder folder) override {
         const auto it = specialFolders.find(folder);
         return it == specialFolders.end() ? std::string() : it->second;
     }
@@ -416,11 +416,11 @@ public:
 
     // The name the user picks; nothing means the user cancels.
     std::optional<std::string> answer;
-    std::vector<SaveDialogRequest> requests;
+    std::vector<TSaveDialogRequest> requests;
     // Runs while the dialog is open, as messages pumped by its modal loop would.
     std::function<void()> whileOpen;
 
-    std::optional<std::string> ExecuteSave(const SaveDialogRequest& request) override {
+    std::optional<std::string> ExecuteSave(const TSaveDialogRequest& request) override {
         FLog.Add("Dialogs.ExecuteSave(" + request.initialDir + "|" + request.fileName + ")");
         requests.push_back(request);
         if (whileOpen)
@@ -428,9 +428,9 @@ public:
         return answer;
     }
     void ShowMessage(const std::string& text, const std::string& caption,
-                     MessageIcon icon) override {
+                     TMessageIcon icon) override {
         FLog.Add("Dialogs.ShowMessage(" + text + "|" + caption + "|" +
-                 (icon == MessageIcon::Error ? "Error" : "Stop") + ")");
+                 (icon == TMessageIcon::Error ? "Error" : "Stop") + ")");
     }
 
 private:
@@ -450,9 +450,9 @@ public:
 
 class FakeResources final : public IResources {
 public:
-    std::map<StringId, std::string> strings{
-        {StringId::CannotSaveResult, layout::kCannotSaveResult}};
-    std::string LoadText(StringId id) const override {
+    std::map<TStringId, std::string> strings{
+        {TStringId::CannotSaveResult, layout::kCannotSaveResult}};
+    std::string LoadText(TStringId id) const override {
         const auto it = strings.find(id);
         return it == strings.end() ? std::string() : it->second;
     }
@@ -489,7 +489,7 @@ struct FakeEnvironment {
     FakeResources resources;
     FakeErrorReporter errors{log};
     std::string executablePath = "C:\\Quizzes\\Quiz1.exe";
-    PathStyle pathStyle = PathStyle::Windows;
+    TPathStyle pathStyle = TPathStyle::Windows;
     std::string downloadUrl = "http://download.example/flashplayer/";
     bool trustFolderSupported = true;
     std::string browserProgram = "iexplore.exe";

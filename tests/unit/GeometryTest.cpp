@@ -9,10 +9,10 @@ namespace {
 
 TEST(CenteredPosition, HalvesTheDifferenceTowardZeroAndStaysInsideTheVirtualDesktop) {
     struct Case {
-        Size outer;
-        Size screen;
-        Point origin;
-        Point expected;
+        TSize outer;
+        TSize screen;
+        TPoint origin;
+        TPoint expected;
     };
     const Case cases[] = {
         {{616, 507}, {1280, 1024}, {0, 0}, {332, 258}},
@@ -27,7 +27,7 @@ TEST(CenteredPosition, HalvesTheDifferenceTowardZeroAndStaysInsideTheVirtualDesk
         {{200, 100}, {1280, 1024}, {1000, 600}, {1000, 600}},
     };
     for (const Case& c : cases) {
-        const Point p = CenteredPosition(c.outer, c.screen, c.origin);
+        const TPoint p = CenteredPosition(c.outer, c.screen, c.origin);
         EXPECT_EQ(p, c.expected) << fake::Str(c.outer) << " on " << fake::Str(c.screen)
                                  << " origin " << fake::Str(c.origin) << " gave " << fake::Str(p);
     }
@@ -59,19 +59,19 @@ TEST(Colors, ResolveSystemColoursByIndexThenReorderToRgb) {
 
 TEST(DecideEscape, OnlyActsWhenTheClientSizeDiffersFromTheConfiguredOne) {
     struct Case {
-        Size client;
-        Size configured;
-        WindowState state;
-        EscapeAction expected;
+        TSize client;
+        TSize configured;
+        TWindowState state;
+        TEscapeAction expected;
     };
     const Case cases[] = {
-        {{800, 600}, {800, 600}, WindowState::Normal, EscapeAction::None},
-        {{800, 600}, {800, 600}, WindowState::Maximized, EscapeAction::None},
-        {{1280, 1024}, {800, 600}, WindowState::Normal, EscapeAction::ResizeAndCenter},
-        {{800, 601}, {800, 600}, WindowState::Normal, EscapeAction::ResizeAndCenter},
-        {{1280, 987}, {800, 600}, WindowState::Maximized, EscapeAction::RestoreState},
-        {{0, 0}, {800, 600}, WindowState::Minimized, EscapeAction::RestoreState},
-        {{120, 1}, {0, 0}, WindowState::Normal, EscapeAction::ResizeAndCenter},
+        {{800, 600}, {800, 600}, TWindowState::Normal, TEscapeAction::None},
+        {{800, 600}, {800, 600}, TWindowState::Maximized, TEscapeAction::None},
+        {{1280, 1024}, {800, 600}, TWindowState::Normal, TEscapeAction::ResizeAndCenter},
+        {{800, 601}, {800, 600}, TWindowState::Normal, TEscapeAction::ResizeAndCenter},
+        {{1280, 987}, {800, 600}, TWindowState::Maximized, TEscapeAction::RestoreState},
+        {{0, 0}, {800, 600}, TWindowState::Minimized, TEscapeAction::RestoreState},
+        {{120, 1}, {0, 0}, TWindowState::Normal, TEscapeAction::ResizeAndCenter},
     };
     for (const Case& c : cases)
         EXPECT_EQ(DecideEscape(c.client, c.configured, c.state), c.expected)

@@ -33,8 +33,8 @@ TEST_F(MainFormTest, CreateRunsTheWholeSequenceInOrder) {
     EXPECT_FALSE(form->PlayerMissing());
     EXPECT_EQ(env.flash.state->movie, u"C:\\Quizzes\\Quiz1\\Quiz1.swf");
     EXPECT_EQ(env.files.files.at(kTrustFile), "C:\\Quizzes\\Quiz1\\Quiz1.swf\r\n");
-    EXPECT_EQ(env.window.client, (Size{800, 600}));
-    EXPECT_EQ(form->ConfiguredSize(), (Size{800, 600}));
+    EXPECT_EQ(env.window.client, (TSize{800, 600}));
+    EXPECT_EQ(form->ConfiguredSize(), (TSize{800, 600}));
     EXPECT_TRUE(form->LocalWithNetworking());
     EXPECT_FALSE(form->FullScreen());
     EXPECT_TRUE(env.errors.shown.empty());
@@ -189,7 +189,7 @@ TEST_F(MainFormTest, MissingPlayerKeepsTheInitialWindowAndAHalfMadeControlUntilC
     EXPECT_TRUE(form->PlayerMissing());
     EXPECT_TRUE(env.errors.shown.empty());
     EXPECT_EQ(env.window.caption, "Malvesta");
-    EXPECT_EQ(env.window.client, (Size{600, 468}));
+    EXPECT_EQ(env.window.client, (TSize{600, 468}));
     ASSERT_NE(form->Flash(), nullptr);
     EXPECT_FALSE(env.flash.state->destroyed);
     form->FormClose();
@@ -211,7 +211,7 @@ TEST_F(MainFormTest, SettingsThatStopEarlyKeepTheirDefaultsButTheCaption) {
                                         "\"width\" (missing or not convertible), later settings "
                                         "keep their defaults"}));
     EXPECT_EQ(env.window.caption, "My quiz");
-    EXPECT_EQ(form->ConfiguredSize(), (Size{0, 0}));
+    EXPECT_EQ(form->ConfiguredSize(), (TSize{0, 0}));
     EXPECT_FALSE(form->FullScreen());
     EXPECT_FALSE(form->LocalWithNetworking());
     EXPECT_TRUE(env.log.Has("Window.SetClientSize(0x0)"));
@@ -231,7 +231,7 @@ TEST_F(MainFormTest, SettingsWithoutACaptionLeaveTheInitialCaptionAndAZeroBlackW
     EXPECT_TRUE(env.log.Starting("Window.SetCaption").empty());
     EXPECT_EQ(env.window.caption, "Malvesta");
     EXPECT_TRUE(env.log.Has("Window.SetClientSize(0x0)"));
-    EXPECT_EQ(env.window.client, (Size{120, 0}));
+    EXPECT_EQ(env.window.client, (TSize{120, 0}));
     EXPECT_EQ(env.window.color, 0);
     EXPECT_EQ(env.flash.state->background, 0);
     EXPECT_EQ(env.flash.state->plays, 1);
@@ -282,21 +282,21 @@ TEST_F(MainFormTest, FullScreenIsABorderlessWindowOverThePrimaryScreen) {
     EXPECT_EQ(env.log.Starting("Window.SetBo"),
               (Calls{"Window.SetBorderStyle(None)", "Window.SetBounds(0,0,1280x1024)"}));
     EXPECT_TRUE(env.log.Starting("Window.SetClientSize").empty());
-    EXPECT_EQ(env.window.border, BorderStyle::None);
-    EXPECT_EQ(env.window.client, (Size{1280, 1024}));
-    EXPECT_EQ(env.window.position, (Point{0, 0}));
+    EXPECT_EQ(env.window.border, TBorderStyle::None);
+    EXPECT_EQ(env.window.client, (TSize{1280, 1024}));
+    EXPECT_EQ(env.window.position, (TPoint{0, 0}));
     EXPECT_GT(env.log.IndexOf("Flash.SetMovie(C:\\Quizzes\\Quiz1\\Quiz1.swf)"),
               env.log.IndexOf("Window.SetBounds(0,0,1280x1024)"));
 
     form->PlaceCentered();
-    EXPECT_EQ(env.window.position, (Point{0, 0}));
+    EXPECT_EQ(env.window.position, (TPoint{0, 0}));
 }
 
 TEST_F(MainFormTest, PlaceCenteredCentresTheOuterRectangleOnThePrimaryScreen) {
     struct Case {
-        Size screen;
-        Point origin;
-        Point expected;
+        TSize screen;
+        TPoint origin;
+        TPoint expected;
     };
     // The install panel's window: 600 x 468 inside a 16 x 39 frame.
     const Case cases[] = {

@@ -80,74 +80,74 @@ TEST_F(MainFormTest, AFailureInsideAnEventIsReportedAndADeferredCloseStillHappen
 struct EscapeCase {
     const char* name;
     const char* fullscreen;
-    WindowState state;
-    std::optional<Size> client; // the window's client size before the key, if changed
+    TWindowState state;
+    std::optional<TSize> client; // the window's client size before the key, if changed
     char key;
     Calls calls;
-    Size clientAfter;
-    BorderStyle borderAfter;
+    TSize clientAfter;
+    TBorderStyle borderAfter;
 };
 
 TEST_F(MainFormTest, EscapeRestoresTheConfiguredWindow) {
     const EscapeCase cases[] = {
         {"full screen",
          "yes",
-         WindowState::Normal,
+         TWindowState::Normal,
          std::nullopt,
          27,
          {"Window.SetBorderStyle(Sizeable)", "Window.SetClientSize(800x600)",
           "Window.MoveTo(232,192)"},
          {800, 600},
-         BorderStyle::Sizeable},
+         TBorderStyle::Sizeable},
         {"configured size",
          "no",
-         WindowState::Normal,
+         TWindowState::Normal,
          std::nullopt,
          27,
          {},
          {800, 600},
-         BorderStyle::Sizeable},
+         TBorderStyle::Sizeable},
         {"resized by hand",
          "no",
-         WindowState::Normal,
-         Size{1000, 700},
+         TWindowState::Normal,
+         TSize{1000, 700},
          27,
          {"Window.SetBorderStyle(Sizeable)", "Window.SetClientSize(800x600)",
           "Window.MoveTo(232,192)"},
          {800, 600},
-         BorderStyle::Sizeable},
+         TBorderStyle::Sizeable},
         {"maximised",
          "no",
-         WindowState::Maximized,
-         Size{1264, 985},
+         TWindowState::Maximized,
+         TSize{1264, 985},
          27,
          {"Window.ShowNormal()"},
          {1264, 985},
-         BorderStyle::Sizeable},
+         TBorderStyle::Sizeable},
         {"minimised",
          "yes",
-         WindowState::Minimized,
+         TWindowState::Minimized,
          std::nullopt,
          27,
          {"Window.ShowNormal()"},
          {1280, 1024},
-         BorderStyle::None},
+         TBorderStyle::None},
         {"other key in full screen",
          "yes",
-         WindowState::Normal,
+         TWindowState::Normal,
          std::nullopt,
          'q',
          {},
          {1280, 1024},
-         BorderStyle::None},
+         TBorderStyle::None},
         {"return in full screen",
          "yes",
-         WindowState::Normal,
+         TWindowState::Normal,
          std::nullopt,
          13,
          {},
          {1280, 1024},
-         BorderStyle::None},
+         TBorderStyle::None},
     };
     for (const EscapeCase& c : cases) {
         FakeEnvironment e;
@@ -170,7 +170,7 @@ TEST_F(MainFormTest, EscapeRestoresTheConfiguredWindow) {
 
 TEST_F(MainFormTest, EscapeAfterMaximisedThenRestoredToAnotherSizeResizes) {
     CreateExample();
-    env.window.state = WindowState::Maximized;
+    env.window.state = TWindowState::Maximized;
     env.window.client = {1264, 985};
     form->FormKeyPress(27);
     EXPECT_EQ(env.log.calls, Calls{"Window.ShowNormal()"});
@@ -188,11 +188,11 @@ TEST_F(MainFormTest, EscapeWithNoSettingsRepeatsTheZeroSizeEveryTime) {
     for (int i = 0; i < 2; ++i) {
         form->FormKeyPress(27);
         EXPECT_TRUE(env.log.Has("Window.SetClientSize(0x0)")) << i;
-        EXPECT_EQ(env.window.client, (Size{120, 0})) << i;
+        EXPECT_EQ(env.window.client, (TSize{120, 0})) << i;
         env.log.Clear();
     }
     // 1280 - 136 = 1144 / 2; 1024 - 39 = 985 / 2
-    EXPECT_EQ(env.window.position, (Point{572, 492}));
+    EXPECT_EQ(env.window.position, (TPoint{572, 492}));
 }
 
 TEST_F(MainFormTest, InstallFlashStartsTheShippedInstallerOrTheDownloadPage) {
@@ -200,22 +200,22 @@ TEST_F(MainFormTest, InstallFlashStartsTheShippedInstallerOrTheDownloadPage) {
     const std::string posixInstaller = "/srv/quiz/Quiz1_content/install_flash_player_active_x.exe";
     struct Case {
         const char* name;
-        PathStyle style;
+        TPathStyle style;
         std::string present; // the file laid out, if any
         const char* browser;
         std::string open;
     };
     const Case cases[] = {
-        {"shipped installer", PathStyle::Windows, installer, "iexplore.exe",
+        {"shipped installer", TPathStyle::Windows, installer, "iexplore.exe",
          "Shell.Open(" + installer + "||Show)"},
-        {"installer of the posix layout", PathStyle::Posix, posixInstaller, "",
+        {"installer of the posix layout", TPathStyle::Posix, posixInstaller, "",
          "Shell.Open(" + posixInstaller + "||Show)"},
-        {"download page in the browser", PathStyle::Windows, "", "iexplore.exe",
+        {"download page in the browser", TPathStyle::Windows, "", "iexplore.exe",
          "Shell.Open(iexplore.exe|http://download.example/flashplayer/|Show)"},
-        {"an installer elsewhere does not count", PathStyle::Windows,
+        {"an installer elsewhere does not count", TPathStyle::Windows,
          "C:\\Quizzes\\Quiz1\\install_flash_player_active_x.exe", "iexplore.exe",
          "Shell.Open(iexplore.exe|http://download.example/flashplayer/|Show)"},
-        {"download page by the shell", PathStyle::Windows, "", "",
+        {"download page by the shell", TPathStyle::Windows, "", "",
          "Shell.Open(http://download.example/flashplayer/||Show)"},
     };
     for (const Case& c : cases) {
@@ -223,7 +223,7 @@ TEST_F(MainFormTest, InstallFlashStartsTheShippedInstallerOrTheDownloadPage) {
         e.flash.createError = "Class not registered";
         e.browserProgram = c.browser;
         e.pathStyle = c.style;
-        if (c.style == PathStyle::Posix)
+        if (c.style == TPathStyle::Posix)
             e.executablePath = "/srv/quiz/Quiz1.exe";
         if (!c.present.empty())
             e.files.AddFile(c.present, "MZ");

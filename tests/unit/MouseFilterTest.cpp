@@ -8,9 +8,9 @@
 namespace malvesta {
 namespace {
 
-using M = MouseMessage;
-constexpr FilterVerdict Pass = FilterVerdict::PassOn;
-constexpr FilterVerdict Hold = FilterVerdict::Withhold;
+using M = TMouseMessage;
+constexpr TFilterVerdict Pass = TFilterVerdict::PassOn;
+constexpr TFilterVerdict Hold = TFilterVerdict::Withhold;
 
 // A filter with every host event assigned, recording them as text.
 struct Harness {
@@ -22,14 +22,14 @@ struct Harness {
     explicit Harness(bool processMouse, bool lockClick = false, bool withPopup = false) {
         filter.ProcessMouseMessages = processMouse;
         filter.LockMouseClick = lockClick;
-        filter.OnMouseDown = [this](MousePoint p) { Add("down", p); };
-        filter.OnMouseUp = [this](MousePoint p) { Add("up", p); };
-        filter.OnMouseMove = [this](MousePoint p) { Add("move", p); };
+        filter.OnMouseDown = [this](TMousePoint p) { Add("down", p); };
+        filter.OnMouseUp = [this](TMousePoint p) { Add("up", p); };
+        filter.OnMouseMove = [this](TMousePoint p) { Add("move", p); };
         filter.OnClick = [this] { events.push_back("click"); };
         if (withPopup)
-            filter.PopupMenu = [this](MousePoint p) { Add("popup", p); };
+            filter.PopupMenu = [this](TMousePoint p) { Add("popup", p); };
     }
-    void Add(const char* name, MousePoint p) {
+    void Add(const char* name, TMousePoint p) {
         events.push_back(std::string(name) + "(" + std::to_string(p.x) + "," + std::to_string(p.y) +
                          ")");
     }
@@ -37,7 +37,7 @@ struct Harness {
 
 struct Step {
     M message;
-    FilterVerdict verdict;
+    TFilterVerdict verdict;
 };
 
 struct Scenario {
@@ -176,7 +176,7 @@ TEST(MouseFilter, WorksWithNoHostEventsAssigned) {
 TEST(PointFromParam, TakesBothWordsAsSigned16Bit) {
     struct Case {
         std::uint32_t param;
-        MousePoint point;
+        TMousePoint point;
     };
     const Case cases[] = {
         {0xFFFF0005u, {5, -1}}, {0x0005FFFFu, {-1, 5}},    {0x80007FFFu, {32767, -32768}},

@@ -13,7 +13,7 @@ namespace {
 
 struct PathCase {
     const char* executable;
-    PathStyle style;
+    TPathStyle style;
     const char* folder;
     const char* fileName;
     const char* packageName;
@@ -24,41 +24,41 @@ struct PathCase {
 
 TEST(DerivePackagePaths, FactsFromTheExecutablePath) {
     const PathCase cases[] = {
-        {"C:\\Quizzes\\Quiz1.exe", PathStyle::Windows, "C:\\Quizzes\\", "Quiz1.exe", "Quiz1",
+        {"C:\\Quizzes\\Quiz1.exe", TPathStyle::Windows, "C:\\Quizzes\\", "Quiz1.exe", "Quiz1",
          "C:\\Quizzes\\Quiz1\\", "C:\\Quizzes\\Quiz1\\standalone.xml",
          "C:\\Quizzes\\Quiz1\\Quiz1.swf"},
         // A drive-relative path: the folder ends at the colon.
-        {"C:Quiz1.exe", PathStyle::Windows, "C:", "Quiz1.exe", "Quiz1", "C:Quiz1\\",
+        {"C:Quiz1.exe", TPathStyle::Windows, "C:", "Quiz1.exe", "Quiz1", "C:Quiz1\\",
          "C:Quiz1\\standalone.xml", "C:Quiz1\\Quiz1.swf"},
-        {"\\\\server\\share\\Final Test.EXE", PathStyle::Windows, "\\\\server\\share\\",
+        {"\\\\server\\share\\Final Test.EXE", TPathStyle::Windows, "\\\\server\\share\\",
          "Final Test.EXE", "Final Test", "\\\\server\\share\\Final Test\\",
          "\\\\server\\share\\Final Test\\standalone.xml",
          "\\\\server\\share\\Final Test\\Final Test.swf"},
         // The last four characters go, whatever they are.
-        {"D:\\q\\Quiz.v2.exe", PathStyle::Windows, "D:\\q\\", "Quiz.v2.exe", "Quiz.v2",
+        {"D:\\q\\Quiz.v2.exe", TPathStyle::Windows, "D:\\q\\", "Quiz.v2.exe", "Quiz.v2",
          "D:\\q\\Quiz.v2\\", "D:\\q\\Quiz.v2\\standalone.xml", "D:\\q\\Quiz.v2\\Quiz.v2.swf"},
-        {"D:\\q\\player", PathStyle::Windows, "D:\\q\\", "player", "pl", "D:\\q\\pl\\",
+        {"D:\\q\\player", TPathStyle::Windows, "D:\\q\\", "player", "pl", "D:\\q\\pl\\",
          "D:\\q\\pl\\standalone.xml", "D:\\q\\pl\\pl.swf"},
-        {"D:\\q\\abcd", PathStyle::Windows, "D:\\q\\", "abcd", "", "D:\\q\\\\",
+        {"D:\\q\\abcd", TPathStyle::Windows, "D:\\q\\", "abcd", "", "D:\\q\\\\",
          "D:\\q\\\\standalone.xml", "D:\\q\\\\.swf"},
-        {"D:\\q\\abc", PathStyle::Windows, "D:\\q\\", "abc", "abc", "D:\\q\\abc\\",
+        {"D:\\q\\abc", TPathStyle::Windows, "D:\\q\\", "abc", "abc", "D:\\q\\abc\\",
          "D:\\q\\abc\\standalone.xml", "D:\\q\\abc\\abc.swf"},
-        {"Quiz1.exe", PathStyle::Windows, "", "Quiz1.exe", "Quiz1", "Quiz1\\",
+        {"Quiz1.exe", TPathStyle::Windows, "", "Quiz1.exe", "Quiz1", "Quiz1\\",
          "Quiz1\\standalone.xml", "Quiz1\\Quiz1.swf"},
         // A slash is no folder separator in a Windows path.
-        {"C:/q/Quiz1.exe", PathStyle::Windows, "C:", "/q/Quiz1.exe", "/q/Quiz1", "C:/q/Quiz1\\",
+        {"C:/q/Quiz1.exe", TPathStyle::Windows, "C:", "/q/Quiz1.exe", "/q/Quiz1", "C:/q/Quiz1\\",
          "C:/q/Quiz1\\standalone.xml", "C:/q/Quiz1\\/q/Quiz1.swf"},
-        {"/opt/quizzes/Quiz1.exe", PathStyle::Posix, "/opt/quizzes/", "Quiz1.exe", "Quiz1",
+        {"/opt/quizzes/Quiz1.exe", TPathStyle::Posix, "/opt/quizzes/", "Quiz1.exe", "Quiz1",
          "/opt/quizzes/Quiz1/", "/opt/quizzes/Quiz1/standalone.xml",
          "/opt/quizzes/Quiz1/Quiz1.swf"},
         // Backslashes and colons are ordinary characters of a POSIX name.
-        {"/opt/a:b\\Quiz1.exe", PathStyle::Posix, "/opt/", "a:b\\Quiz1.exe", "a:b\\Quiz1",
+        {"/opt/a:b\\Quiz1.exe", TPathStyle::Posix, "/opt/", "a:b\\Quiz1.exe", "a:b\\Quiz1",
          "/opt/a:b\\Quiz1/", "/opt/a:b\\Quiz1/standalone.xml", "/opt/a:b\\Quiz1/a:b\\Quiz1.swf"},
-        {"/Q.exe", PathStyle::Posix, "/", "Q.exe", "Q", "/Q/", "/Q/standalone.xml", "/Q/Q.swf"},
-        {"", PathStyle::Posix, "", "", "", "/", "/standalone.xml", "/.swf"},
+        {"/Q.exe", TPathStyle::Posix, "/", "Q.exe", "Q", "/Q/", "/Q/standalone.xml", "/Q/Q.swf"},
+        {"", TPathStyle::Posix, "", "", "", "/", "/standalone.xml", "/.swf"},
     };
     for (const PathCase& c : cases) {
-        const PackagePaths p = DerivePackagePaths(c.executable, c.style);
+        const TPackagePaths p = DerivePackagePaths(c.executable, c.style);
         SCOPED_TRACE(c.executable);
         EXPECT_EQ(p.executablePath, c.executable);
         EXPECT_EQ(p.executableFolder, c.folder);
@@ -71,9 +71,9 @@ TEST(DerivePackagePaths, FactsFromTheExecutablePath) {
 }
 
 #ifdef _WIN32
-constexpr PathStyle kNativeStyle = PathStyle::Windows;
+constexpr TPathStyle kNativeStyle = TPathStyle::Windows;
 #else
-constexpr PathStyle kNativeStyle = PathStyle::Posix;
+constexpr TPathStyle kNativeStyle = TPathStyle::Posix;
 #endif
 
 // A folder of its own under the system's temporary folder, removed afterwards.
@@ -118,7 +118,7 @@ TEST_F(PackageFolder, CompleteOnlyWithFolderSettingsAndMovie) {
             if (layout != NoMovie)
                 Touch(content / "Quiz1.swf");
         }
-        const PackagePaths paths = DerivePackagePaths((base / "Quiz1.exe").string(), kNativeStyle);
+        const TPackagePaths paths = DerivePackagePaths((base / "Quiz1.exe").string(), kNativeStyle);
         EXPECT_EQ(IsPackageComplete(paths, *files), complete) << "layout " << layout;
     }
 }

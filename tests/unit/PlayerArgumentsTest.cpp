@@ -8,13 +8,13 @@
 using namespace malvesta;
 
 TEST(PlayerArguments, OnePackageOrHelp) {
-    using Kind = PlayerArguments::Kind;
+    using TKind = TPlayerArguments::TKind;
     auto run = ParsePlayerArguments({"samples/Quiz1.exe"});
-    EXPECT_EQ(run.kind, Kind::Run);
+    EXPECT_EQ(run.kind, TKind::Run);
     EXPECT_EQ(run.package, "samples/Quiz1.exe");
 
-    EXPECT_EQ(ParsePlayerArguments({"--help"}).kind, Kind::Help);
-    EXPECT_EQ(ParsePlayerArguments({"a.exe", "-h"}).kind, Kind::Help);
+    EXPECT_EQ(ParsePlayerArguments({"--help"}).kind, TKind::Help);
+    EXPECT_EQ(ParsePlayerArguments({"a.exe", "-h"}).kind, TKind::Help);
 
     const struct {
         std::vector<std::string> args;
@@ -31,7 +31,7 @@ TEST(PlayerArguments, OnePackageOrHelp) {
     };
     for (const auto& e : errors) {
         auto parsed = ParsePlayerArguments(e.args);
-        EXPECT_EQ(parsed.kind, Kind::Error) << e.error;
+        EXPECT_EQ(parsed.kind, TKind::Error) << e.error;
         EXPECT_EQ(parsed.error, e.error);
     }
     // The engine folder's option wants a folder, and a package besides.
@@ -41,15 +41,15 @@ TEST(PlayerArguments, OnePackageOrHelp) {
                                                                   {"--engine-dir", "", "a.exe"},
                                                                   {"--engine-dir", "/e"}}) {
         auto parsed = ParsePlayerArguments(args);
-        EXPECT_EQ(parsed.kind, Kind::Error) << (args.empty() ? "(none)" : args[0]);
+        EXPECT_EQ(parsed.kind, TKind::Error) << (args.empty() ? "(none)" : args[0]);
         EXPECT_FALSE(parsed.error.empty());
     }
 }
 
 TEST(PlayerArguments, OptionsBeforeOrAfterThePackage) {
-    using Kind = PlayerArguments::Kind;
+    using TKind = TPlayerArguments::TKind;
     auto parsed = ParsePlayerArguments({"--trace-commands", "Quiz1.exe", "--code-page", "1251"});
-    EXPECT_EQ(parsed.kind, Kind::Run);
+    EXPECT_EQ(parsed.kind, TKind::Run);
     EXPECT_EQ(parsed.package, "Quiz1.exe");
     EXPECT_TRUE(parsed.traceCommands);
     EXPECT_EQ(parsed.codePage, "1251");
@@ -60,7 +60,7 @@ TEST(PlayerArguments, OptionsBeforeOrAfterThePackage) {
 
     // After "--" everything is the package, and "-" alone is a name too.
     parsed = ParsePlayerArguments({"--", "-v"});
-    EXPECT_EQ(parsed.kind, Kind::Run);
+    EXPECT_EQ(parsed.kind, TKind::Run);
     EXPECT_EQ(parsed.package, "-v");
     EXPECT_EQ(ParsePlayerArguments({"-"}).package, "-");
 }
@@ -71,14 +71,14 @@ TEST(PlayerArguments, EngineFolderOption) {
                                                {"Q.exe", "--engine-dir", "/opt/e"},
                                                {"--engine-dir=/opt/e", "Q.exe"}}) {
         auto parsed = ParsePlayerArguments(args);
-        EXPECT_EQ(parsed.kind, PlayerArguments::Kind::Run) << args[0];
+        EXPECT_EQ(parsed.kind, TPlayerArguments::TKind::Run) << args[0];
         EXPECT_EQ(parsed.engineDir, "/opt/e") << args[0];
         EXPECT_EQ(parsed.package, "Q.exe") << args[0];
     }
     EXPECT_EQ(ParsePlayerArguments({"Q.exe"}).engineDir, "");
     // After "--" a name that looks like an option is the package.
     auto dashed = ParsePlayerArguments({"--", "-odd.exe"});
-    EXPECT_EQ(dashed.kind, PlayerArguments::Kind::Run);
+    EXPECT_EQ(dashed.kind, TPlayerArguments::TKind::Run);
     EXPECT_EQ(dashed.package, "-odd.exe");
 }
 
@@ -119,13 +119,13 @@ TEST(PlayerArguments, AFileOfAContentFolderStandsForItsPackage) {
     }
 
     // A movie on its own: its folder is the content folder, and only the movie must exist.
-    auto lone = LoneMoviePaths("/pub/Loose/Loose.swf", PathStyle::Posix);
+    auto lone = LoneMoviePaths("/pub/Loose/Loose.swf", TPathStyle::Posix);
     EXPECT_EQ(lone.contentFolder, "/pub/Loose/");
     EXPECT_EQ(lone.movieFile, "/pub/Loose/Loose.swf");
     EXPECT_EQ(lone.packageName, "Loose");
     EXPECT_EQ(lone.settingsFile, "");
     EXPECT_EQ(MissingPackageParts(lone, files), "");
-    EXPECT_EQ(MissingPackageParts(LoneMoviePaths("/pub/Gone.swf", PathStyle::Posix), files),
+    EXPECT_EQ(MissingPackageParts(LoneMoviePaths("/pub/Gone.swf", TPathStyle::Posix), files),
               "the movie /pub/Gone.swf does not exist\n");
 }
 
@@ -153,7 +153,7 @@ TEST(PlayerArguments, ExecutablePathIsAbsoluteAndAFolderStandsForItsExecutable) 
 
     // The same facts the Windows player derives from its own path.
     auto paths =
-        DerivePackagePaths(PackageExecutablePath("Quiz1", "/home/u/pub", files), PathStyle::Posix);
+        DerivePackagePaths(PackageExecutablePath("Quiz1", "/home/u/pub", files), TPathStyle::Posix);
     EXPECT_EQ(paths.contentFolder, "/home/u/pub/Quiz1/");
     EXPECT_EQ(paths.movieFile, "/home/u/pub/Quiz1/Quiz1.swf");
 }
@@ -161,7 +161,7 @@ TEST(PlayerArguments, ExecutablePathIsAbsoluteAndAFolderStandsForItsExecutable) 
 TEST(PlayerArguments, MissingPartsAreNamed) {
     fake::CallLog log;
     fake::FakeFileSystem files(log);
-    auto paths = DerivePackagePaths("/pub/Quiz1.exe", PathStyle::Posix);
+    auto paths = DerivePackagePaths("/pub/Quiz1.exe", TPathStyle::Posix);
 
     EXPECT_EQ(MissingPackageParts(paths, files), "the quiz folder /pub/Quiz1/ does not exist\n");
 

@@ -31,7 +31,7 @@ TEST(RufflePage, PolicyBlocksInlineScriptAndEval) {
 }
 
 TEST(RufflePage, PageCarriesThePolicyAndNoInlineScript) {
-    std::string page = PlayerPage(Renderer::WebGL);
+    std::string page = PlayerPage(TRenderer::WebGL);
     EXPECT_NE(page.find("http-equiv=\"Content-Security-Policy\" content=\"" +
                         ContentSecurityPolicy() + "\""),
               std::string::npos);
@@ -48,9 +48,9 @@ TEST(RufflePage, PageCarriesThePolicyAndNoInlineScript) {
 }
 
 TEST(RufflePage, BodyNamesTheRenderer) {
-    EXPECT_NE(PlayerPage(Renderer::WebGL).find("<body data-renderer=\"webgl\">"),
+    EXPECT_NE(PlayerPage(TRenderer::WebGL).find("<body data-renderer=\"webgl\">"),
               std::string::npos);
-    EXPECT_NE(PlayerPage(Renderer::Canvas).find("<body data-renderer=\"canvas\">"),
+    EXPECT_NE(PlayerPage(TRenderer::Canvas).find("<body data-renderer=\"canvas\">"),
               std::string::npos);
 }
 
@@ -63,10 +63,10 @@ TEST(RuffleLoad, JsonKeepsEveryCodeUnit) {
 }
 
 TEST(RuffleLoad, ScriptCarriesUrlVariablesColourAndMenu) {
-    LoadOptions options{"malvesta://player/movie/Quiz1.swf",
-                        {{u"varw", u"2.00"}, {u"n\u00e9", u"x"}},
-                        0x0A0B0C,
-                        false};
+    TLoadOptions options{"malvesta://player/movie/Quiz1.swf",
+                         {{u"varw", u"2.00"}, {u"n\u00e9", u"x"}},
+                         0x0A0B0C,
+                         false};
     EXPECT_EQ(LoadScript(options),
               "malvesta.load({\"url\":\"malvesta://player/movie/Quiz1.swf\",\"parameters\":"
               "{\"varw\":\"2.00\",\"n\\u00e9\":\"x\"},\"backgroundColor\":\"#0a0b0c\","
@@ -139,7 +139,7 @@ TEST_F(RuffleSessionTest, PlayWithoutAMovieDoesNothing) {
     session.Play();
     EXPECT_TRUE(Loads().empty());
     EXPECT_FALSE(session.Playing());
-    EXPECT_EQ(session.Failure(), TRuffleSession::Recovery::None);
+    EXPECT_EQ(session.Failure(), TRuffleSession::TRecovery::None);
 }
 
 TEST_F(RuffleSessionTest, AFailureBeforeTheMovieLoadedReloadsOnceAndResendsTheSameLoad) {
@@ -148,13 +148,13 @@ TEST_F(RuffleSessionTest, AFailureBeforeTheMovieLoadedReloadsOnceAndResendsTheSa
     session.Play();
     session.PageReady();
     unsigned generation = session.LoadGeneration();
-    EXPECT_EQ(session.Failure(), TRuffleSession::Recovery::Reload);
+    EXPECT_EQ(session.Failure(), TRuffleSession::TRecovery::Reload);
     EXPECT_NE(session.LoadGeneration(), generation); // a timer of the first try is stale
     EXPECT_EQ(Loads().size(), 1u);                   // nothing is sent to the dying page
     session.PageReady();
     ASSERT_EQ(Loads().size(), 2u);
     EXPECT_EQ(Loads()[1], Loads()[0]);
-    EXPECT_EQ(session.Failure(), TRuffleSession::Recovery::GiveUp);
+    EXPECT_EQ(session.Failure(), TRuffleSession::TRecovery::GiveUp);
 }
 
 TEST_F(RuffleSessionTest, AMovieTheEngineTookAndCouldNotStartIsNotReloaded) {
@@ -163,12 +163,12 @@ TEST_F(RuffleSessionTest, AMovieTheEngineTookAndCouldNotStartIsNotReloaded) {
     session.PageReady();
     session.EngineReady();
     EXPECT_TRUE(session.EngineStarted());
-    EXPECT_EQ(session.Failure(), TRuffleSession::Recovery::GiveUp);
+    EXPECT_EQ(session.Failure(), TRuffleSession::TRecovery::GiveUp);
     EXPECT_EQ(Loads().size(), 1u);
     // The next movie makes the engine afresh, and a failure before it is up reloads again.
     session.SetMovieUrl("malvesta://player/movie/b.swf");
     EXPECT_FALSE(session.EngineStarted());
-    EXPECT_EQ(session.Failure(), TRuffleSession::Recovery::Reload);
+    EXPECT_EQ(session.Failure(), TRuffleSession::TRecovery::Reload);
 }
 
 TEST(RuffleMovieProblem, NamesTheFileAndTheCause) {
@@ -190,10 +190,10 @@ TEST_F(RuffleSessionTest, FailuresAfterTheMovieLoadedAreLeftAlone) {
     session.Play();
     session.PageReady();
     session.MovieLoaded();
-    EXPECT_EQ(session.Failure(), TRuffleSession::Recovery::None);
+    EXPECT_EQ(session.Failure(), TRuffleSession::TRecovery::None);
     // A later movie gets its own reload.
     session.SetMovieUrl("malvesta://player/movie/b.swf");
-    EXPECT_EQ(session.Failure(), TRuffleSession::Recovery::Reload);
+    EXPECT_EQ(session.Failure(), TRuffleSession::TRecovery::Reload);
 }
 
 TEST_F(RuffleSessionTest, PageSettingsAreSentOnceTheScriptRuns) {

@@ -13,12 +13,12 @@ using namespace malvesta::ruffle;
 TEST(RuffleSchemeUri, MapsBothRootsAndDecodesEscapes) {
     auto app = ParseSchemeUri("malvesta://player/app/ruffle/ruffle.js");
     ASSERT_TRUE(app);
-    EXPECT_EQ(app->root, Root::App);
+    EXPECT_EQ(app->root, TRoot::App);
     EXPECT_EQ(app->relative, "ruffle/ruffle.js");
 
     auto movie = ParseSchemeUri("malvesta://player/movie/My%20Quiz/Chapter%C3%A9.swf?x=1#top");
     ASSERT_TRUE(movie);
-    EXPECT_EQ(movie->root, Root::Movie);
+    EXPECT_EQ(movie->root, TRoot::Movie);
     EXPECT_EQ(movie->relative, "My Quiz/Chapter\xC3\xA9.swf");
 }
 

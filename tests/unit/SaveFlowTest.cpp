@@ -10,7 +10,7 @@ TEST_F(MainFormTest, SaveProposesTheReportNameOnTheDesktop) {
     env.dialogs.answer.reset();
     env.flash.Fire(u"save", u"abc");
     ASSERT_EQ(env.dialogs.requests.size(), 1u);
-    const SaveDialogRequest& r = env.dialogs.requests[0];
+    const TSaveDialogRequest& r = env.dialogs.requests[0];
     EXPECT_EQ(r.initialDir, "C:\\Users\\ann\\Desktop\\");
     EXPECT_EQ(r.fileName, "Quiz1_report.qresult");
     EXPECT_EQ(r.filter, "Quiz Result Files(*.qresult)|*.qresult");
@@ -25,22 +25,22 @@ TEST_F(MainFormTest, SaveProposesTheReportNameOnTheDesktop) {
 
 TEST_F(MainFormTest, TheInitialFolderEndsInTheSeparatorOrIsEmpty) {
     struct Case {
-        PathStyle style;
+        TPathStyle style;
         std::string exe;
         std::optional<std::string> desktop;
         std::string initialDir;
         std::string fileName;
     };
     const Case cases[] = {
-        {PathStyle::Windows, "C:\\Quizzes\\Quiz1.exe", "D:\\Desk\\", "D:\\Desk\\",
+        {TPathStyle::Windows, "C:\\Quizzes\\Quiz1.exe", "D:\\Desk\\", "D:\\Desk\\",
          "Quiz1_report.qresult"},
-        {PathStyle::Windows, "C:\\Quizzes\\Quiz1.exe", "D:\\Desk", "D:\\Desk\\",
+        {TPathStyle::Windows, "C:\\Quizzes\\Quiz1.exe", "D:\\Desk", "D:\\Desk\\",
          "Quiz1_report.qresult"},
-        {PathStyle::Windows, "C:\\Quizzes\\Quiz1.exe", std::nullopt, "", "Quiz1_report.qresult"},
-        {PathStyle::Windows, "C:\\Quizzes\\Quiz1.exe", "", "", "Quiz1_report.qresult"},
-        {PathStyle::Posix, "/home/ann/quiz/Quiz1.exe", "/home/ann/Desktop", "/home/ann/Desktop/",
+        {TPathStyle::Windows, "C:\\Quizzes\\Quiz1.exe", std::nullopt, "", "Quiz1_report.qresult"},
+        {TPathStyle::Windows, "C:\\Quizzes\\Quiz1.exe", "", "", "Quiz1_report.qresult"},
+        {TPathStyle::Posix, "/home/ann/quiz/Quiz1.exe", "/home/ann/Desktop", "/home/ann/Desktop/",
          "Quiz1_report.qresult"},
-        {PathStyle::Windows, "C:\\Quizzes\\Final exam.exe", "D:\\Desk", "D:\\Desk\\",
+        {TPathStyle::Windows, "C:\\Quizzes\\Final exam.exe", "D:\\Desk", "D:\\Desk\\",
          "Final exam_report.qresult"},
     };
     for (const Case& c : cases) {
@@ -49,9 +49,9 @@ TEST_F(MainFormTest, TheInitialFolderEndsInTheSeparatorOrIsEmpty) {
         e.pathStyle = c.style;
         e.executablePath = c.exe;
         if (c.desktop)
-            e.shell.specialFolders[SpecialFolder::Desktop] = *c.desktop;
+            e.shell.specialFolders[TSpecialFolder::Desktop] = *c.desktop;
         else
-            e.shell.specialFolders.erase(SpecialFolder::Desktop);
+            e.shell.specialFolders.erase(TSpecialFolder::Desktop);
         TMainForm f(e.Platform(), e.errors);
         f.FlashFSCommand(u"save", u"x");
         ASSERT_EQ(e.dialogs.requests.size(), 1u) << c.exe;
@@ -62,25 +62,25 @@ TEST_F(MainFormTest, TheInitialFolderEndsInTheSeparatorOrIsEmpty) {
 
 TEST_F(MainFormTest, TheChosenNameGetsTheResultExtensionWhenItLacksIt) {
     struct Case {
-        PathStyle style;
+        TPathStyle style;
         std::string chosen;
         std::string written;
     };
     const Case cases[] = {
-        {PathStyle::Windows, "C:\\out\\r.QRESULT", "C:\\out\\r.QRESULT"},
-        {PathStyle::Windows, "C:\\out\\r.qresult", "C:\\out\\r.qresult"},
-        {PathStyle::Windows, "C:\\out\\r.QResult", "C:\\out\\r.QResult"},
-        {PathStyle::Windows, "C:\\out\\r.txt", "C:\\out\\r.txt.qresult"},
-        {PathStyle::Windows, "C:\\out.d\\r", "C:\\out.d\\r.qresult"},
-        {PathStyle::Windows, "C:\\out\\r", "C:\\out\\r.qresult"},
-        {PathStyle::Windows, "C:\\out\\r.", "C:\\out\\r..qresult"},
-        {PathStyle::Windows, "C:\\out\\r.qresult.bak", "C:\\out\\r.qresult.bak.qresult"},
-        {PathStyle::Windows, "C:\\out\\.qresult", "C:\\out\\.qresult"},
-        {PathStyle::Windows, "C:\\out\\r.qresult ", "C:\\out\\r.qresult .qresult"},
-        {PathStyle::Windows, "C:\\out\\r.qr\xC9sult", "C:\\out\\r.qr\xC9sult.qresult"},
-        {PathStyle::Windows, "r.qresult", "r.qresult"},
-        {PathStyle::Posix, "/tmp/out.d/r", "/tmp/out.d/r.qresult"},
-        {PathStyle::Posix, "/tmp/r.QRESULT", "/tmp/r.QRESULT"},
+        {TPathStyle::Windows, "C:\\out\\r.QRESULT", "C:\\out\\r.QRESULT"},
+        {TPathStyle::Windows, "C:\\out\\r.qresult", "C:\\out\\r.qresult"},
+        {TPathStyle::Windows, "C:\\out\\r.QResult", "C:\\out\\r.QResult"},
+        {TPathStyle::Windows, "C:\\out\\r.txt", "C:\\out\\r.txt.qresult"},
+        {TPathStyle::Windows, "C:\\out.d\\r", "C:\\out.d\\r.qresult"},
+        {TPathStyle::Windows, "C:\\out\\r", "C:\\out\\r.qresult"},
+        {TPathStyle::Windows, "C:\\out\\r.", "C:\\out\\r..qresult"},
+        {TPathStyle::Windows, "C:\\out\\r.qresult.bak", "C:\\out\\r.qresult.bak.qresult"},
+        {TPathStyle::Windows, "C:\\out\\.qresult", "C:\\out\\.qresult"},
+        {TPathStyle::Windows, "C:\\out\\r.qresult ", "C:\\out\\r.qresult .qresult"},
+        {TPathStyle::Windows, "C:\\out\\r.qr\xC9sult", "C:\\out\\r.qr\xC9sult.qresult"},
+        {TPathStyle::Windows, "r.qresult", "r.qresult"},
+        {TPathStyle::Posix, "/tmp/out.d/r", "/tmp/out.d/r.qresult"},
+        {TPathStyle::Posix, "/tmp/r.QRESULT", "/tmp/r.QRESULT"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(ResultFileName(c.chosen, c.style, env.codePage), c.written) << c.chosen;
@@ -140,7 +140,7 @@ TEST_F(MainFormTest, AFailedSaveKeepsTheOldFileAndSaysSoUnderTheCurrentCaption) 
 }
 
 TEST_F(MainFormTest, AMissingFolderShowsTheResourceText) {
-    env.resources.strings[StringId::CannotSaveResult] = "Impossible d'enregistrer.";
+    env.resources.strings[TStringId::CannotSaveResult] = "Impossible d'enregistrer.";
     CreateExample();
     env.dialogs.answer = "C:\\nowhere\\r.qresult";
     env.flash.Fire(u"save", u"abc");

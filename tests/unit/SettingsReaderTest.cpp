@@ -34,7 +34,7 @@ public:
     }
 };
 
-std::string Describe(const Settings& s) {
+std::string Describe(const TSettings& s) {
     std::ostringstream out;
     out << "caption=" << (s.caption ? '"' + *s.caption + '"' : std::string("unset"))
         << " width=" << s.width << " height=" << s.height << " color=" << s.color
@@ -43,9 +43,9 @@ std::string Describe(const Settings& s) {
     return out.str();
 }
 
-Settings Expect(std::optional<std::string> caption, std::int32_t width, std::int32_t height,
-                std::int32_t color, bool fullscreen, bool local, std::string stoppedAt) {
-    Settings s;
+TSettings Expect(std::optional<std::string> caption, std::int32_t width, std::int32_t height,
+                 std::int32_t color, bool fullscreen, bool local, std::string stoppedAt) {
+    TSettings s;
     s.caption = std::move(caption);
     s.width = width;
     s.height = height;
@@ -101,7 +101,7 @@ std::string SixSettings(std::string_view caption, std::string_view width, std::s
 struct ReadCase {
     const char* what;
     std::string bytes;
-    Settings expected;
+    TSettings expected;
 };
 
 void CheckReads(const std::vector<ReadCase>& cases, const ICodePage& codePage) {
@@ -321,7 +321,7 @@ TEST(ReadSettings, TakesBytesAsTheyAreOrNarrowsUtf16) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         try {
-            const Settings s = ReadSettings(c.bytes, codePage);
+            const TSettings s = ReadSettings(c.bytes, codePage);
             EXPECT_EQ(s.caption.value_or("(unset)"), c.caption);
         } catch (const std::exception& e) {
             ADD_FAILURE() << "threw " << e.what();

@@ -52,13 +52,13 @@ std::string Compressed(const std::string& movie) {
 
 TEST(StageSize, FromTheFrameRectangleInTwips) {
     // 800 x 600 as Haxe writes it: 0..16000 and 0..12000 twips in 15-bit fields.
-    EXPECT_EQ(MovieStageSize(Movie(Rect(15, {0, 16000, 0, 12000}))), (Size{800, 600}));
+    EXPECT_EQ(MovieStageSize(Movie(Rect(15, {0, 16000, 0, 12000}))), (TSize{800, 600}));
     // Negative minimums (signed fields) and parts of a pixel, which are dropped.
-    EXPECT_EQ(MovieStageSize(Movie(Rect(16, {-200, 7810, -20, 5990}))), (Size{400, 300}));
+    EXPECT_EQ(MovieStageSize(Movie(Rect(16, {-200, 7810, -20, 5990}))), (TSize{400, 300}));
     // A compressed movie's frame is read after its body is inflated.
-    EXPECT_EQ(MovieStageSize(Compressed(Movie(Rect(15, {0, 16000, 0, 12000})))), (Size{800, 600}));
+    EXPECT_EQ(MovieStageSize(Compressed(Movie(Rect(15, {0, 16000, 0, 12000})))), (TSize{800, 600}));
     // The widest fields.
-    EXPECT_EQ(MovieStageSize(Movie(Rect(31, {0, 20 * 1000000, 0, 20}))), (Size{1000000, 1}));
+    EXPECT_EQ(MovieStageSize(Movie(Rect(31, {0, 20 * 1000000, 0, 20}))), (TSize{1000000, 1}));
 }
 
 TEST(StageSize, NothingForACutOffOrEmptyRectangle) {

@@ -162,12 +162,12 @@ TEST_F(RegisterTrustedMovieTest, FailuresToCreateOrWriteAreSilentAndKeepTheOldFi
 }
 
 TEST_F(RegisterTrustedMovieTest, AppDataWithTrailingBackslashOrUnknown) {
-    shell.specialFolders[SpecialFolder::AppData] = "C:\\Users\\ann\\AppData\\Roaming\\";
+    shell.specialFolders[TSpecialFolder::AppData] = "C:\\Users\\ann\\AppData\\Roaming\\";
     Register();
     EXPECT_TRUE(files.FileExists(trustFile));
 
     // When the shell cannot name the folder the trust folder is relative.
-    shell.specialFolders.erase(SpecialFolder::AppData);
+    shell.specialFolders.erase(TSpecialFolder::AppData);
     log.Clear();
     Register();
     EXPECT_EQ(log.Starting("Files.CreateFolder").front(), "Files.CreateFolder(Macromedia\\)");

@@ -843,14 +843,14 @@ TEST_F(ActivatedFlashTest, TheMouseFilterDecidesWhatTheControlsWindowSees) {
 }
 
 TEST(MouseMessageOf, MapsTheFilteredMessagesAndNothingElse) {
-    const std::pair<UINT, MouseMessage> cases[] = {
-        {WM_MOUSEMOVE, MouseMessage::Move},      {WM_LBUTTONDOWN, MouseMessage::LeftDown},
-        {WM_LBUTTONUP, MouseMessage::LeftUp},    {WM_RBUTTONDOWN, MouseMessage::RightDown},
-        {WM_RBUTTONUP, MouseMessage::RightUp},   {WM_MOUSELEAVE, MouseMessage::Leave},
-        {WM_LBUTTONDBLCLK, MouseMessage::Other}, {WM_RBUTTONDBLCLK, MouseMessage::Other},
-        {WM_MBUTTONDOWN, MouseMessage::Other},   {WM_MBUTTONUP, MouseMessage::Other},
-        {WM_MOUSEWHEEL, MouseMessage::Other},    {WM_NCMOUSEMOVE, MouseMessage::Other},
-        {WM_KEYDOWN, MouseMessage::Other},
+    const std::pair<UINT, TMouseMessage> cases[] = {
+        {WM_MOUSEMOVE, TMouseMessage::Move},      {WM_LBUTTONDOWN, TMouseMessage::LeftDown},
+        {WM_LBUTTONUP, TMouseMessage::LeftUp},    {WM_RBUTTONDOWN, TMouseMessage::RightDown},
+        {WM_RBUTTONUP, TMouseMessage::RightUp},   {WM_MOUSELEAVE, TMouseMessage::Leave},
+        {WM_LBUTTONDBLCLK, TMouseMessage::Other}, {WM_RBUTTONDBLCLK, TMouseMessage::Other},
+        {WM_MBUTTONDOWN, TMouseMessage::Other},   {WM_MBUTTONUP, TMouseMessage::Other},
+        {WM_MOUSEWHEEL, TMouseMessage::Other},    {WM_NCMOUSEMOVE, TMouseMessage::Other},
+        {WM_KEYDOWN, TMouseMessage::Other},
     };
     for (const auto& [message, expected] : cases)
         EXPECT_EQ(MouseMessageOf(message), expected) << "message 0x" << std::hex << message;

@@ -52,13 +52,13 @@ TEST(AssemblyLibrary, LoadsTheCommonControlsByNameOnceAndKeepsThem) {
 
 TEST(WinShell, NamesBothSpecialFoldersAsAbsolutePaths) {
     TShellWin shell;
-    for (SpecialFolder folder : {SpecialFolder::AppData, SpecialFolder::Desktop}) {
+    for (TSpecialFolder folder : {TSpecialFolder::AppData, TSpecialFolder::Desktop}) {
         const std::string path = shell.SpecialFolderPath(folder);
         ASSERT_GE(path.size(), 3u);
         EXPECT_EQ(path.substr(1, 2), ":\\") << path;
     }
-    EXPECT_NE(shell.SpecialFolderPath(SpecialFolder::AppData),
-              shell.SpecialFolderPath(SpecialFolder::Desktop));
+    EXPECT_NE(shell.SpecialFolderPath(TSpecialFolder::AppData),
+              shell.SpecialFolderPath(TSpecialFolder::Desktop));
 }
 
 TEST(ExecutablePath, IsTheFullPathOfThisProgram) {
