@@ -919,7 +919,7 @@ scenario_trust_file_held_open() {
     (timeout 40 "$E2E_LOADER" 'C:\e2e\bin\e2e_holder.exe' "$trust_win" 20000 >"$E2E_WORK/holder.out" 2>/dev/null) &
     local holder=$!
     local i
-    for ((i = 0; i < 100; i++)); do
+    for ((i = 0; i < 300; i++)); do # up to 15 s: a start under a loaded Wine is slow
         grep -q 'held=1' "$E2E_WORK/holder.out" 2>/dev/null && break
         sleep 0.05
     done
