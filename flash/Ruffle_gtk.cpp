@@ -204,6 +204,8 @@ private:
     GtkWidget* FSpinner = nullptr;   // owned by FFrame
     GtkWidget* FMessage = nullptr;   // owned by FFrame
     GdkRGBA FCoverColor{1.0, 1.0, 1.0, 1.0};
+    // The spinner's and the message's colour, light on a dark movie colour, dark on a light one.
+    TUniqueObject<GtkCssProvider> FCoverInk{gtk_css_provider_new()};
     std::string FMovieName; // the current movie's file, as messages name it (UTF-8)
     // Downloads the movie started, each held until the control goes so its signal can be
     // disconnected.
@@ -314,6 +316,10 @@ TRuffleControl::TRuffleControl(const TRuffleHost& host)
     gtk_widget_set_valign(FMessage, GTK_ALIGN_CENTER);
     g_object_set(FMessage, "margin", 16, nullptr);
     gtk_overlay_add_overlay(overlay, FMessage);
+    for (GtkWidget* w : {FSpinner, FMessage})
+        gtk_style_context_add_provider(gtk_widget_get_style_context(w),
+                                       GTK_STYLE_PROVIDER(FCoverInk.get()),
+                                       GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
 
     // The page starts loading now, so the engine is ready by the time the movie is set.
     LoadPage();
@@ -392,6 +398,10 @@ void TRuffleControl::SetBackgroundColor(std::int32_t rrggbb) {
                  (rrggbb & 0xFF) / 255.0, 1.0};
     webkit_web_view_set_background_color(FView.get(), &rgba);
     FCoverColor = rgba;
+    const double luminance = 0.2126 * rgba.red + 0.7152 * rgba.green + 0.0722 * rgba.blue;
+    gtk_css_provider_load_from_data(
+        FCoverInk.get(), luminance < 0.5 ? "* { color: #ffffff; }" : "* { color: #2e3436; }", -1,
+        nullptr);
     gtk_widget_queue_draw(FCover);
     FSession.SetBackgroundColor(rrggbb);
 }

@@ -124,6 +124,8 @@ printf 'GIF89a' >"$work/pub/Noise/Noise.swf"
 head -c 2000 /dev/urandom >>"$work/pub/Noise/Noise.swf"
 package Cut "Cut off" 400 300 16777215 no
 head -c 300 "$work/pub/Echo/Echo.swf" >"$work/pub/Cut/Cut.swf" # compressed (CWS), cut short
+package Dark "Dark" 400 300 8405024 no # a dark blue movie colour
+: >"$work/pub/Dark/Dark.swf"
 # Settings files read only in part.
 package Typo "Typo" 400 300 16777215 no
 cp "$work/pub/Old/Old.swf" "$work/pub/Typo/Typo.swf"
@@ -175,6 +177,11 @@ text_lines() {
         END { if (run) print top, run }'
 }
 has_ink() { [ "$(text_lines "$@" | wc -l)" -gt 0 ]; }
+# has_light_ink WINDOW X Y W H: the box holds light pixels.
+has_light_ink() {
+    xwd -id "$1" -silent 2>/dev/null | "$convert" xwd:- -crop "$4x$5+$2+$3" +repage \
+        -colorspace gray -threshold 50% -format '%[fx:maxima]' info: 2>/dev/null | grep -qx 1
+}
 find_window() { # find_window PID TITLE SECONDS: prints the window id
     local deadline=$((SECONDS + $3)) w
     while [ $SECONDS -lt $deadline ]; do
@@ -465,6 +472,13 @@ for case in "Empty|Empty movie|is not a Flash movie" "Noise|Noise|is not a Flash
     check_that "$name: and the player stays open" kill -0 "$pid"
     stop "$pid"
 done
+
+start "$work/pub/Dark.exe"
+win=$(find_window "$pid" "Dark" 20)
+check_that "on a dark movie colour the message is written light" \
+    eventually 5 has_light_ink "$win" 0 100 400 100
+check_that "on the movie's colour" pixel_is "$win" 5 5 204080
+stop "$pid"
 
 echo "== a settings file read only in part"
 start "$work/pub/Typo.exe"
