@@ -11,11 +11,10 @@ if [ ! -x "$player" ]; then
     echo "0 passed, 1 failed"
     exit 1
 fi
-convert=/usr/bin/convert
-[ -x "$convert" ] || convert=convert
 
 work=$(mktemp -d /tmp/malvesta-linux-e2e.XXXXXX)
 source "$here/../support/checks.sh"
+source "$here/../support/desktop.sh"
 xvfb_pid=
 player_pids=()
 
@@ -182,28 +181,6 @@ has_light_ink() {
     xwd -id "$1" -silent 2>/dev/null | "$convert" xwd:- -crop "$4x$5+$2+$3" +repage \
         -colorspace gray -threshold 50% -format '%[fx:maxima]' info: 2>/dev/null | grep -qx 1
 }
-find_window() { # find_window PID TITLE SECONDS: prints the window id
-    local deadline=$((SECONDS + $3)) w
-    while [ $SECONDS -lt $deadline ]; do
-        w=$(xdotool search --all --onlyvisible --pid "$1" --name "^$2\$" 2>/dev/null | head -1)
-        if [ -n "$w" ]; then
-            echo "$w"
-            return 0
-        fi
-        kill -0 "$1" 2>/dev/null || return 1
-        sleep 0.1
-    done
-    return 1
-}
-wait_exit() { # wait_exit PID SECONDS
-    local deadline=$((SECONDS + $2))
-    while [ $SECONDS -lt $deadline ]; do
-        kill -0 "$1" 2>/dev/null || return 0
-        sleep 0.1
-    done
-    return 1
-}
-stop() { kill "$1" 2>/dev/null; wait_exit "$1" 10; }
 # Answers the save dialog: with no name the proposed one is kept.
 answer_save() { # answer_save PID [FILE]
     local dialog
@@ -222,16 +199,6 @@ answer_save() { # answer_save PID [FILE]
     done
     return 1
 }
-# eventually SECS COMMAND...: COMMAND succeeds within SECS seconds. A dialog is gone from the
-# screen a moment before the player has written the file or redrawn the window under it.
-eventually() {
-    local deadline=$((SECONDS + $1))
-    shift
-    until "$@"; do
-        [ $SECONDS -ge $deadline ] && return 1
-        sleep 0.1
-    done
-}
 file_has() { [ -f "$1" ] && [ "$(cat "$1")" = "$2" ]; }
 file_is() { eventually 5 file_has "$@"; }
 b64() { printf '%s' "$1" | base64 -w0; }
@@ -246,27 +213,22 @@ geometry_is() { # geometry_is WINDOW X Y W H
     echo "     window $1: ${w}x${h} at $x,$y" >>"$work/trace.txt"
     [ "$x" = "$2" ] && [ "$y" = "$3" ] && [ "$w" = "$4" ] && [ "$h" = "$5" ]
 }
-pixel() { # pixel WINDOW X Y: prints the colour as rrggbb
-    xwd -id "$1" -silent 2>/dev/null | "$convert" xwd:- -crop "1x1+$2+$3" -depth 8 txt:- 2>/dev/null |
-        sed -n 's/.*#\([0-9A-Fa-f]\{6\}\).*/\1/p' | tr 'A-F' 'a-f' | head -1
-}
-pixel_has() { [ "$(pixel "$1" "$2" "$3")" = "$4" ]; }
 pixel_is() { eventually 5 pixel_has "$@"; }
 opened_has() { grep -qxF "$1" "$opened" 2>/dev/null; }
 
 # --- scenarios ---------------------------------------------------------------------------
 echo "== command line"
 out=$("$player" --help 2>&1)
-check_that "--help prints the usage and succeeds" [ $? -eq 0 ] && [[ $out == *Usage:* ]]
+check_that "--help prints the usage and succeeds" all_of [ $? -eq 0 ] -- [ "${out#*Usage:}" != "$out" ]
 "$player" "$work/pub/Nowhere.exe" >/dev/null 2>"$work/missing.err"
 rc=$?
 check_that "a missing package fails with a message" \
-    [ $rc -ne 0 ] && grep -q "quiz folder $work/pub/Nowhere/ does not exist" "$work/missing.err"
+    all_of [ $rc -ne 0 ] -- grep -q "quiz folder $work/pub/Nowhere/ does not exist" "$work/missing.err"
 mkdir -p "$work/pub/Half" && cp "$work/pub/Echo/standalone.xml" "$work/pub/Half/"
 "$player" "$work/pub/Half.exe" >/dev/null 2>"$work/half.err"
 rc=$?
 check_that "an incomplete package names the missing movie" \
-    [ $rc -ne 0 ] && grep -q "movie $work/pub/Half/Half.swf does not exist" "$work/half.err"
+    all_of [ $rc -ne 0 ] -- grep -q "movie $work/pub/Half/Half.swf does not exist" "$work/half.err"
 
 echo "== AVM2 movie: settings, varw and the save flow"
 start "$work/pub/Echo.exe"
@@ -424,11 +386,11 @@ echo "== command line: options"
 "$player" -v "$work/pub/Echo.exe" >/dev/null 2>"$work/option.err"
 rc=$?
 check_that "an unknown option is named and the exit status is 2" \
-    [ $rc -eq 2 ] && grep -q "^malvesta: unknown option -v$" "$work/option.err"
+    all_of [ $rc -eq 2 ] -- grep -q "^malvesta: unknown option -v$" "$work/option.err"
 "$player" --code-page NO-SUCH-PAGE "$work/pub/Echo.exe" >/dev/null 2>"$work/codepage.err"
 rc=$?
 check_that "an unknown code page is refused with exit status 2" \
-    [ $rc -eq 2 ] && grep -q 'Unknown code page "NO-SUCH-PAGE"' "$work/codepage.err"
+    all_of [ $rc -eq 2 ] -- grep -q 'Unknown code page "NO-SUCH-PAGE"' "$work/codepage.err"
 start_with C "$work/pub/Burst" --trace-commands
 check_that "the movie's save arrives" answer_save "$pid" "$work/out/trace.qresult"
 check_that "--trace-commands prints each command with its arguments as it arrives" \
@@ -485,7 +447,7 @@ start "$work/pub/Typo.exe"
 check_that "a misspelt element gets one warning line naming the file" \
     eventually 10 log_has Typo.exe "malvesta: $work/pub/Typo/standalone.xml: reading stopped at \"width\""
 inspected=$("$tool" inspect "$work/pub/Typo.exe" | sed -n 's/^Package: *complete; //p')
-check_that "in the words of malvesta-tool inspect" [ -n "$inspected" ] && log_has Typo.exe "standalone.xml: $inspected"
+check_that "in the words of malvesta-tool inspect" all_of [ -n "$inspected" ] -- log_has Typo.exe "standalone.xml: $inspected"
 check "only one" 1 "$(grep -c 'standalone.xml' "$work/Typo.exe.log")"
 stop "$pid"
 start "$work/pub/Unclosed.exe"
@@ -536,7 +498,8 @@ xdotool key --clearmodifiers Escape
 sleep 2
 check_that "cancelled, nothing is written anywhere" \
     [ -z "$(find "$HOME" "$work/out" -newer "$work/before-cancel" -type f ! -path "$HOME/.*" 2>/dev/null)" ]
-check_that "and no file went to a folder of WebKit's choosing" [ ! -e "$HOME/Downloads/notes.txt" ] && [ ! -e "$HOME/notes.txt" ]
+check_that "and no file went to a folder of WebKit's choosing" \
+    all_of [ ! -e "$HOME/Downloads/notes.txt" ] -- [ ! -e "$HOME/notes.txt" ]
 stop "$pid"
 
 echo "== no engine: the install panel"
@@ -555,7 +518,7 @@ check_that "and the window stays" kill -0 "$pid"
 xdotool mousemove --window "$win" 100 123 click 1 # Restart at (8+32, 8+103)
 check_that "Restart ends this player" wait_exit "$pid" 10
 new=$(timeout 15 xdotool search --sync --onlyvisible --name '^Malvesta$' getwindowpid 2>/dev/null | head -1)
-check_that "after starting a new one" [ -n "$new" ] && [ "$new" != "$pid" ]
+check_that "after starting a new one" all_of [ -n "$new" ] -- [ "$new" != "$pid" ]
 [ -n "$new" ] && player_pids+=("$new") && stop "$new"
 
 checks_summary

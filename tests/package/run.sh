@@ -10,6 +10,7 @@ build=$(cd "${1:?usage: run.sh LINUX_PACKAGE_BUILD WINDOWS32_BUILD WINDOWS_BUILD
 windows32=$(cd "${2:?usage: run.sh LINUX_PACKAGE_BUILD WINDOWS32_BUILD WINDOWS_BUILD}" && pwd)
 windows=$(cd "${3:?usage: run.sh LINUX_PACKAGE_BUILD WINDOWS32_BUILD WINDOWS_BUILD}" && pwd)
 source "$here/../support/checks.sh"
+source "$here/../support/desktop.sh"
 work=$(mktemp -d /tmp/malvesta-package.XXXXXX)
 xvfb_pid=
 player_pids=()
@@ -34,9 +35,10 @@ check_re "dpkg-shlibdeps named the libraries" 'libwebkit2gtk-4\.1-0.*' "$depends
 root=$work/root
 dpkg-deb -x "$deb" "$root"
 share=$root/usr/share
-check_that "the programs are in /usr/bin" [ -x "$root/usr/bin/malvesta" ] && [ -x "$root/usr/bin/malvesta-tool" ]
+check_that "the programs are in /usr/bin" \
+    all_of [ -x "$root/usr/bin/malvesta" ] -- [ -x "$root/usr/bin/malvesta-tool" ]
 check_that "the engine is in /usr/share/malvesta/engine" \
-    [ -f "$share/malvesta/engine/player.js" ] && [ -f "$share/malvesta/engine/ruffle/ruffle.js" ]
+    all_of [ -f "$share/malvesta/engine/player.js" ] -- [ -f "$share/malvesta/engine/ruffle/ruffle.js" ]
 check "the Windows player is the 32-bit build's" same "$(cmp -s "$windows32/app/malvesta.exe" \
     "$share/malvesta/windows/malvesta.exe" && echo same)"
 check "and the 64-bit player beside it the 64-bit build's" same \
@@ -105,8 +107,8 @@ check_that "the text tells how to lay out a package" \
 echo "== cmake --install into another prefix"
 cmake --install "$build" --prefix "$work/prefix" >"$work/install.txt" 2>&1
 check_that "installs the player, its engine and the Windows player" \
-    [ -x "$work/prefix/bin/malvesta" ] && [ -f "$work/prefix/share/malvesta/engine/ruffle/ruffle.js" ] &&
-    [ -f "$work/prefix/share/malvesta/windows/malvesta.exe" ]
+    all_of [ -x "$work/prefix/bin/malvesta" ] -- [ -f "$work/prefix/share/malvesta/engine/ruffle/ruffle.js" ] \
+    -- [ -f "$work/prefix/share/malvesta/windows/malvesta.exe" ]
 
 # --- playing from the unpacked package ----------------------------------------------------
 export DISPLAY=${E2E_DISPLAY:-:81}
@@ -130,36 +132,6 @@ start() { # start LOG PLAYER ARGS...: sets pid
     pid=$!
     player_pids+=("$pid")
 }
-find_window() { # find_window PID TITLE SECONDS: prints the window id
-    local deadline=$((SECONDS + $3)) w
-    while [ $SECONDS -lt $deadline ]; do
-        w=$(xdotool search --all --onlyvisible --pid "$1" --name "^$2\$" 2>/dev/null | head -1)
-        [ -n "$w" ] && echo "$w" && return 0
-        kill -0 "$1" 2>/dev/null || return 1
-        sleep 0.1
-    done
-    return 1
-}
-wait_exit() { # wait_exit PID SECONDS
-    local deadline=$((SECONDS + $2))
-    while [ $SECONDS -lt $deadline ]; do
-        kill -0 "$1" 2>/dev/null || return 0
-        sleep 0.1
-    done
-    return 1
-}
-pixel() { # pixel WINDOW X Y: the colour as rrggbb
-    xwd -id "$1" -silent 2>/dev/null | convert xwd:- -crop "1x1+$2+$3" -depth 8 txt:- 2>/dev/null |
-        sed -n 's/.*#\([0-9A-Fa-f]\{6\}\).*/\1/p' | tr 'A-F' 'a-f' | head -1
-}
-drawn() { # drawn WINDOW X Y RRGGBB SECONDS
-    local deadline=$((SECONDS + $5))
-    until [ "$(pixel "$1" "$2" "$3")" = "$4" ]; do
-        [ $SECONDS -ge $deadline ] && return 1
-        sleep 0.2
-    done
-}
-stop() { kill "$1" 2>/dev/null; wait_exit "$1" 10; }
 player=$root/usr/bin/malvesta
 engine=$share/malvesta/engine
 
@@ -167,7 +139,7 @@ echo "== the unpacked player plays the sample quiz"
 start sample "$player" "$pub/Quiz1.exe"
 win=$(find_window "$pid" "Malvesta sample quiz" 30)
 check_that "the window has the configured caption" [ -n "$win" ]
-check_that "the movie draws its answer buttons" drawn "$win" 100 250 f0f0f0 30
+check_that "the movie draws its answer buttons" eventually 30 pixel_has "$win" 100 250 f0f0f0
 xdotool mousemove --window "$win" 600 520 click 1 # Quit: action 3
 check_that "its Quit closes the player" wait_exit "$pid" 15
 wait "$pid"
@@ -190,14 +162,14 @@ start sized "$player" "$work/loose/Sample.swf"
 win=$(find_window "$pid" "Malvesta" 30)
 size=$([ -n "$win" ] && xwininfo -id "$win" | awk '/Width:/ {w=$2} /Height:/ {h=$2} END {print w "x" h}')
 check "it has the default caption and the movie's stage size" 800x600 "$size"
-check_that "and plays the movie" drawn "$win" 100 250 f0f0f0 30
+check_that "and plays the movie" eventually 30 pixel_has "$win" 100 250 f0f0f0
 stop "$pid"
 
 echo "== without its engine"
 mv "$engine" "$engine.away"
 start bare "$player" "$pub/Quiz1.exe"
 win=$(find_window "$pid" "Malvesta" 30)
-check_that "the window shows the install panel" [ -n "$win" ] && drawn "$win" 3 3 f0f0f0 10
+check_that "the window shows the install panel" all_of [ -n "$win" ] -- eventually 10 pixel_has "$win" 3 3 f0f0f0
 check_that "stderr names the folder it looked in" grep -qF "missing from $engine" "$work/bare.err"
 stop "$pid"
 start away "$player" --engine-dir "$engine.away" "$pub/Quiz1.exe"

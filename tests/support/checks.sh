@@ -43,6 +43,20 @@ check_that() { # NAME COMMAND...: passes when COMMAND succeeds
     fi
 }
 
+all_of() { # COMMAND [-- COMMAND...]: succeeds when every command does, e.g. check_that NAME all_of ...
+    local command=()
+    while [ $# -gt 0 ]; do
+        if [ "$1" = -- ]; then
+            "${command[@]}" || return 1
+            command=()
+        else
+            command+=("$1")
+        fi
+        shift
+    done
+    "${command[@]}"
+}
+
 checks_summary() {
     echo "$CHECKS_PASSED passed, $CHECKS_FAILED failed"
     [ "$CHECKS_FAILED" -eq 0 ]

@@ -1,0 +1,41 @@
+# shellcheck shell=bash
+# What the Linux scenarios and the package test use to watch the player's windows under Xvfb.
+convert=/usr/bin/convert # ImageMagick's, where a stand-in of that name comes first on the PATH
+[ -x "$convert" ] || convert=convert
+
+find_window() { # find_window PID TITLE SECONDS: prints the window id
+    local deadline=$((SECONDS + $3)) w
+    while [ $SECONDS -lt $deadline ]; do
+        w=$(xdotool search --all --onlyvisible --pid "$1" --name "^$2\$" 2>/dev/null | head -1)
+        if [ -n "$w" ]; then
+            echo "$w"
+            return 0
+        fi
+        kill -0 "$1" 2>/dev/null || return 1
+        sleep 0.1
+    done
+    return 1
+}
+wait_exit() { # wait_exit PID SECONDS
+    local deadline=$((SECONDS + $2))
+    while [ $SECONDS -lt $deadline ]; do
+        kill -0 "$1" 2>/dev/null || return 0
+        sleep 0.1
+    done
+    return 1
+}
+stop() { kill "$1" 2>/dev/null; wait_exit "$1" 10; }
+# eventually SECS COMMAND...: COMMAND succeeds within SECS seconds.
+eventually() {
+    local deadline=$((SECONDS + $1))
+    shift
+    until "$@"; do
+        [ $SECONDS -ge $deadline ] && return 1
+        sleep 0.1
+    done
+}
+pixel() { # pixel WINDOW X Y: prints the colour as rrggbb
+    xwd -id "$1" -silent 2>/dev/null | "$convert" xwd:- -crop "1x1+$2+$3" -depth 8 txt:- 2>/dev/null |
+        sed -n 's/.*#\([0-9A-Fa-f]\{6\}\).*/\1/p' | tr 'A-F' 'a-f' | head -1
+}
+pixel_has() { [ "$(pixel "$1" "$2" "$3")" = "$4" ]; } # pixel_has WINDOW X Y RRGGBB
