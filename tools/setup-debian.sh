@@ -2,7 +2,7 @@
 # Installs what building and testing Malvesta needs on Debian 12. Safe to run again.
 set -euo pipefail
 packages=(
-    cmake ninja-build g++ clang clang-format pkg-config
+    cmake ninja-build g++ clang clang-format pkg-config python3 libglib2.0-bin
     libgtest-dev libgmock-dev googletest libbenchmark-dev libpugixml-dev libssl-dev
     libclang-rt-14-dev
     g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix
