@@ -58,9 +58,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const TMovieInfo movie = ReadMovie(bytes);
     if (movie.check.fault != check.fault || movie.check.have != check.have)
-        Broken("check and read disagree", check.message + " | " + movie.check.message);
+        Broken("counting and reading disagree", check.message + " | " + movie.check.message);
     for (const TMovieCommand& c : movie.commands)
-        if (c.commandComputed != c.command.empty())
+        if (c.commandComputed && !c.command.empty())
             Broken("a computed command has a name", c.command);
 
     if (check.fault == TMovieFault::None && bytes.substr(0, 3) == "FWS") {

@@ -35,7 +35,8 @@ std::string CutOffMessage(std::uint64_t have, std::uint64_t want) {
 // Where decompressed bytes go: kept up to the header's length, counted a little beyond it.
 class TOutput {
 public:
-    explicit TOutput(std::uint64_t keep) : FKeep(keep) {}
+    // Counts what comes; keeps the first `want` bytes of it when `keep` is set.
+    TOutput(std::uint64_t want, bool keep) : FWant(want), FKeep(keep ? want : 0) {}
 
     void Add(const unsigned char* data, std::size_t n) {
         const std::uint64_t room = FKeep > FBytes.size() ? FKeep - FBytes.size() : 0;
@@ -45,10 +46,11 @@ public:
     }
     std::uint64_t Count() const { return FCount; }
     // Enough has come: the whole movie and a margin past it, or more than any movie is read.
-    bool Full() const { return FCount >= FKeep + kExtraCounted || FCount > kMaxMovie; }
+    bool Full() const { return FCount >= FWant + kExtraCounted || FCount > kMaxMovie; }
     std::string Take() { return std::move(FBytes); }
 
 private:
+    std::uint64_t FWant;
     std::uint64_t FKeep;
     std::uint64_t FCount = 0;
     std::string FBytes;
@@ -152,9 +154,8 @@ TInflated InflateLzma(std::string_view input, std::uint64_t size, TOutput& outpu
 }
 #endif
 
-} // namespace
-
-TMovieBytes DecompressMovie(std::string_view file) {
+// The check, and with `keep` the movie's bytes as the player reads them.
+TMovieBytes Decompress(std::string_view file, bool keep) {
     TMovieBytes result;
     TMovieCheck& check = result.check;
     const std::string_view signature = file.substr(0, 3);
@@ -189,11 +190,12 @@ TMovieBytes DecompressMovie(std::string_view file) {
             check.message = CutOffMessage(check.have, check.want);
             return result;
         }
-        result.bytes.assign(file.substr(0, static_cast<std::size_t>(check.want)));
+        if (keep)
+            result.bytes.assign(file.substr(0, static_cast<std::size_t>(check.want)));
         return result;
     }
 
-    TOutput output(check.want - kHeaderSize);
+    TOutput output(check.want - kHeaderSize, keep);
     TInflated inflated;
     if (zlib) {
         inflated = InflateZlib(file.substr(kHeaderSize), output);
@@ -226,13 +228,22 @@ TMovieBytes DecompressMovie(std::string_view file) {
             check.message += ": the compressed stream ends early";
         return result;
     }
-    result.bytes.assign(file.substr(0, kHeaderSize));
-    result.bytes += output.Take();
+    if (keep) {
+        result.bytes.assign(file.substr(0, kHeaderSize));
+        result.bytes += output.Take();
+    }
     return result;
 }
 
+} // namespace
+
+TMovieBytes DecompressMovie(std::string_view fileBytes) {
+    return Decompress(fileBytes, true);
+}
+
 TMovieCheck CheckMovie(std::string_view fileBytes) {
-    return DecompressMovie(fileBytes).check;
+    // Counted, not kept: the player checks every movie before the engine reads it.
+    return Decompress(fileBytes, false).check;
 }
 
 } // namespace malvesta::swf

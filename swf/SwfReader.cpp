@@ -138,10 +138,9 @@ private:
         case kDoAbc:
             in.U32();
             in.CString();
-            ScanAbc(in.Bytes(in.Left()), in.Where(), FInfo.commands, FInfo.problems);
-            break;
+            [[fallthrough]];
         case kDoAbcPlain: {
-            const std::size_t at = in.Where();
+            const std::size_t at = in.Where(); // before the bytes are taken
             ScanAbc(in.Bytes(in.Left()), at, FInfo.commands, FInfo.problems);
             break;
         }

@@ -28,6 +28,8 @@ constexpr char kDefaultChar = '?';
 constexpr char16_t kWideDefaultChar = 0xFFFD;
 // Characters (or bytes) handed to iconv in one call.
 constexpr std::size_t kChunk = 1024;
+// Texts shorter than this are narrowed through iconv directly (see FromWide).
+constexpr std::size_t kShortText = 64;
 
 bool IsHighSurrogate(char16_t c) {
     return c >= 0xD800 && c <= 0xDBFF;
@@ -133,14 +135,17 @@ public:
         const std::string upper = ToUpperAscii(FName);
         FWindows1252 = upper == "WINDOWS-1252" || upper == "CP1252";
         BuildTables();
+        FStartsWithoutHeader = TNarrowing(*this).StartsWithoutHeader();
     }
 
     std::string FromWide(std::u16string_view text) const override {
         std::string out;
-        TNarrowing narrowing(*this);
         std::size_t unit = 0;
-        if (!narrowing.StartsWithoutHeader())
+        // A short text (a command's code, a path) goes through iconv as it is: setting up the
+        // per-character table below costs more than it saves there.
+        if (text.size() < kShortText || !FStartsWithoutHeader)
             return FromWideInPieces(text, unit, out);
+        TNarrowing narrowing(*this);
         // Each character is converted once, alone, and its bytes (mapped, best fit or default
         // alike) are reused wherever it comes again: a text full of characters the code page
         // lacks converts as fast as one it maps. The bytes go straight into out, which grows
@@ -459,6 +464,7 @@ private:
 
     std::string FName;
     bool FWindows1252 = false;
+    bool FStartsWithoutHeader = false; // the code page writes nothing ahead of a text
     bool FSingleByte = true;
     unsigned char FLower[256] = {};
 };

@@ -31,11 +31,4 @@ inline std::string WideToAnsi(std::wstring_view text) {
     return ansi;
 }
 
-inline std::wstring ToWString(std::u16string_view text) {
-    return {text.begin(), text.end()};
-}
-inline std::u16string ToU16String(std::wstring_view text) {
-    return {text.begin(), text.end()};
-}
-
 } // namespace malvesta::win

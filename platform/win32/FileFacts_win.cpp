@@ -4,6 +4,7 @@
 
 #include "platform/FileSystem.h"
 #include "platform/win32/Handle_win.h"
+#include "platform/win32/SystemError_win.h"
 
 #include <windows.h>
 
@@ -11,22 +12,13 @@ namespace malvesta {
 
 namespace {
 
-using TUniqueFind = win::TUniqueAny<HANDLE, ::FindClose, -1>; // INVALID_HANDLE_VALUE holds nothing
+using win::TUniqueFind;
 
 std::int64_t UnixSeconds(const FILETIME& time) {
     const std::uint64_t ticks =
         (static_cast<std::uint64_t>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
     // FILETIME counts 100 ns from 1601-01-01; 11644473600 s lie between that and 1970.
     return static_cast<std::int64_t>(ticks / 10000000u) - 11644473600LL;
-}
-
-std::string Reason(DWORD error) {
-    char text[512] = {};
-    DWORD n = ::FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
-                               error, 0, text, sizeof text, nullptr);
-    while (n > 0 && (static_cast<unsigned char>(text[n - 1]) <= ' ' || text[n - 1] == '.'))
-        --n;
-    return n > 0 ? std::string(text, n) : "System error " + std::to_string(error);
 }
 
 } // namespace
@@ -50,7 +42,8 @@ std::vector<std::string> ListFolder(const std::string& folder) {
     WIN32_FIND_DATAA entry{};
     TUniqueFind find(::FindFirstFileA(pattern.c_str(), &entry));
     if (!find)
-        throw EFOpenError("Cannot open file \"" + folder + "\". " + Reason(::GetLastError()));
+        throw EFOpenError("Cannot open file \"" + folder + "\". " +
+                          win::SystemErrorText(::GetLastError()));
     std::vector<std::string> names;
     do {
         const std::string name = entry.cFileName;

@@ -4,6 +4,7 @@
 #include "platform/FileSystem.h"
 
 #include "platform/win32/Handle_win.h"
+#include "platform/win32/SystemError_win.h"
 
 #include <windows.h>
 
@@ -16,9 +17,7 @@ namespace malvesta {
 
 namespace {
 
-using TUniqueLocal = win::TUniqueAny<HLOCAL, ::LocalFree>;
-
-using TUniqueFind = win::TUniqueAny<HANDLE, ::FindClose, -1>; // INVALID_HANDLE_VALUE holds nothing
+using win::TUniqueFind;
 
 std::wstring Widen(const std::string& text) {
     if (text.empty())
@@ -61,21 +60,8 @@ std::wstring FullPath(const std::wstring& path) {
     }
 }
 
-// The system's text for an error code, without its trailing blanks, line breaks and periods.
 std::string SystemReason(DWORD error) {
-    TUniqueLocal buffer;
-    char* text = nullptr;
-    const DWORD n = ::FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
-                                         FORMAT_MESSAGE_IGNORE_INSERTS,
-                                     nullptr, error, 0, reinterpret_cast<char*>(&text), 0, nullptr);
-    buffer.reset(text);
-    std::string reason = n > 0 && text != nullptr ? std::string(text, n) : std::string();
-    while (!reason.empty() &&
-           (static_cast<unsigned char>(reason.back()) <= ' ' || reason.back() == '.'))
-        reason.pop_back();
-    if (reason.empty())
-        reason = "System error " + std::to_string(error);
-    return reason;
+    return win::SystemErrorText(error);
 }
 
 [[noreturn]] void ThrowOpenError(const std::string& path, const std::string& reason) {

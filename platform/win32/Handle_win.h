@@ -57,8 +57,9 @@ inline void ReleaseScreenDC(HDC dc) noexcept {
 }
 } // namespace detail
 
-using TUniqueHandle = TUniqueAny<HANDLE, ::CloseHandle>;
 using TUniqueFile = TUniqueAny<HANDLE, ::CloseHandle, -1>; // INVALID_HANDLE_VALUE holds nothing
+using TUniqueFind = TUniqueAny<HANDLE, ::FindClose, -1>;   // made by FindFirstFile
+using TUniqueLocal = TUniqueAny<HLOCAL, ::LocalFree>;
 using TUniqueRegKey = TUniqueAny<HKEY, ::RegCloseKey>;
 using TUniqueWindow = TUniqueAny<HWND, ::DestroyWindow>;
 using TUniqueFont = TUniqueAny<HFONT, ::DeleteObject>;

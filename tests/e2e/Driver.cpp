@@ -653,7 +653,7 @@ int Metrics() {
     return 0;
 }
 
-int TSpecialFolder() {
+int SpecialFolder() {
     if (gPositional.size() < 2)
         return 2;
     wchar_t path[MAX_PATH];
@@ -879,7 +879,7 @@ int wmain(int argc, wchar_t** argv) {
              : cmd == L"textink"  ? TextInk()
              : cmd == L"syscolor" ? SysColor()
              : cmd == L"metrics"  ? Metrics()
-             : cmd == L"folder"   ? TSpecialFolder()
+             : cmd == L"folder"   ? SpecialFolder()
              : cmd == L"restart"  ? Restart()
              : cmd == L"bench"    ? Bench()
              : cmd == L"idle"     ? Idle()

@@ -658,9 +658,6 @@ scenario_save_result() {
     stop_player
 }
 
-# The user (or the system) asks the player to close while the save dialog is open, inside the
-# movie's "save" command: the player must end without crashing, the control released only after
-# the command's event has returned.
 # The current folder follows the save dialog: a relative target of a later "action" "1" is
 # looked for in the folder the result was saved to.
 scenario_save_then_open_relative() {
@@ -681,6 +678,9 @@ scenario_save_then_open_relative() {
     check "player exits" "0" "$RC"
 }
 
+# The user (or the system) asks the player to close while the save dialog is open, inside the
+# movie's "save" command: the player must end without crashing, the control released only after
+# the command's event has returned.
 scenario_close_during_save_dialog() {
     settings_xml "Closing" 640 480 16777215 no no
     MOVIE='#standin\nfs\tsave\tpending\n'

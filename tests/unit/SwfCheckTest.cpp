@@ -82,7 +82,11 @@ TEST(SwfCheckTest, FaultsAndSizes) {
             EXPECT_EQ(check.have, c.have);
         }
         EXPECT_EQ(check.want, c.want);
-        EXPECT_EQ(check.message.rfind(c.messageStart, 0), 0u) << check.message;
+        if (*c.messageStart == '\0') {
+            EXPECT_EQ(check.message, "");
+        } else {
+            EXPECT_EQ(check.message.rfind(c.messageStart, 0), 0u) << check.message;
+        }
         if (check.fault == TMovieFault::CutOff) {
             EXPECT_LT(check.have, check.want);
         }

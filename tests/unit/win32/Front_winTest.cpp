@@ -33,8 +33,9 @@ TEST(SystemLibrary, LoadsSystemDllsOnDemandAndAnswersNothingForWhatIsNotThere) {
         const bool found = SystemFunction<Fn>(c.dll, c.function) != nullptr;
         EXPECT_EQ(found, c.found) << c.function;
     }
-    // Loaded once: the second look-up finds the same module.
-    EXPECT_EQ(SystemLibrary(L"shell32.dll"), SystemLibrary(L"shell32.dll"));
+    // Loaded, and kept: the module is the process's shell32 after the look-up.
+    EXPECT_NE(SystemLibrary(L"shell32.dll"), nullptr);
+    EXPECT_EQ(SystemLibrary(L"shell32.dll"), ::GetModuleHandleW(L"shell32.dll"));
 }
 
 TEST(AssemblyLibrary, LoadsTheCommonControlsByNameOnceAndKeepsThem) {
