@@ -42,9 +42,7 @@ package:
 
 # The Windows player for publishers: build/windows/malvesta-<version>-windows.zip.
 windows-bundle:
-	for p in $(filter-out windows,$(WINDOWS_PRESETS)); do \
-	    cmake --preset $$p >/dev/null && cmake --build --preset $$p -j$(JOBS) --target malvesta || exit 1; \
-	done
+	cmake --preset windows32 >/dev/null && cmake --build --preset windows32 -j$(JOBS) --target malvesta
 	cmake --preset windows >/dev/null && cmake --build --preset windows -j$(JOBS) --target windows-bundle
 
 # The whole test suite.

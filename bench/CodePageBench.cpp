@@ -15,26 +15,26 @@ namespace {
 
 constexpr std::size_t kUnits = 2 * 1024 * 1024;
 
-enum class Text { Ascii, Latin, Cjk, Mixed };
+enum class TText { Ascii, Latin, Cjk, Mixed };
 
 // Characters drawn at random from one range, so a text holds a few hundred to a few thousand
 // different ones, as real text does.
-std::u16string MakeText(Text kind) {
+std::u16string MakeText(TText kind) {
     std::mt19937 random(19);
     std::u16string text;
     text.reserve(kUnits);
     while (text.size() < kUnits) {
         switch (kind) {
-        case Text::Ascii:
+        case TText::Ascii:
             text += static_cast<char16_t>(0x20 + random() % 95);
             break;
-        case Text::Latin: // letters with accents, all in Windows-1252
+        case TText::Latin: // letters with accents, all in Windows-1252
             text += static_cast<char16_t>(0xC0 + random() % 64);
             break;
-        case Text::Cjk: // common ideographs
+        case TText::Cjk: // common ideographs
             text += static_cast<char16_t>(0x4E00 + random() % 3000);
             break;
-        case Text::Mixed: // words of ideographs between ASCII blanks and punctuation
+        case TText::Mixed: // words of ideographs between ASCII blanks and punctuation
             text += random() % 4 == 0 ? static_cast<char16_t>(0x20 + random() % 32)
                                       : static_cast<char16_t>(0x4E00 + random() % 3000);
             break;
@@ -43,7 +43,7 @@ std::u16string MakeText(Text kind) {
     return text;
 }
 
-void BM_FromWide(benchmark::State& state, const char* codePage, Text kind) {
+void BM_FromWide(benchmark::State& state, const char* codePage, TText kind) {
     const std::unique_ptr<malvesta::ICodePage> page = malvesta::MakeCodePage(codePage);
     const std::u16string text = MakeText(kind);
     for (auto _ : state) {
@@ -54,17 +54,17 @@ void BM_FromWide(benchmark::State& state, const char* codePage, Text kind) {
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
 }
 
-BENCHMARK_CAPTURE(BM_FromWide, Cp1252Ascii, "WINDOWS-1252", Text::Ascii)
+BENCHMARK_CAPTURE(BM_FromWide, Cp1252Ascii, "WINDOWS-1252", TText::Ascii)
     ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_FromWide, Cp1252Mapped, "WINDOWS-1252", Text::Latin)
+BENCHMARK_CAPTURE(BM_FromWide, Cp1252Mapped, "WINDOWS-1252", TText::Latin)
     ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_FromWide, Cp1252Unmappable, "WINDOWS-1252", Text::Cjk)
+BENCHMARK_CAPTURE(BM_FromWide, Cp1252Unmappable, "WINDOWS-1252", TText::Cjk)
     ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_FromWide, Cp1252UnmappableMixed, "WINDOWS-1252", Text::Mixed)
+BENCHMARK_CAPTURE(BM_FromWide, Cp1252UnmappableMixed, "WINDOWS-1252", TText::Mixed)
     ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_FromWide, ShiftJisAscii, "SHIFT_JIS", Text::Ascii)
+BENCHMARK_CAPTURE(BM_FromWide, ShiftJisAscii, "SHIFT_JIS", TText::Ascii)
     ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_FromWide, ShiftJisMapped, "SHIFT_JIS", Text::Cjk)
+BENCHMARK_CAPTURE(BM_FromWide, ShiftJisMapped, "SHIFT_JIS", TText::Cjk)
     ->Unit(benchmark::kMillisecond);
 
 } // namespace

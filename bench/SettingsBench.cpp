@@ -317,31 +317,18 @@ template <class TRead> double TimeReads(TRead read, const std::string& doc, std:
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-void BM_Ours(benchmark::State& state, TFile file) {
+// A whole read (ours or pugixml's) of one document, with its peak heap growth.
+void BM_WholeRead(benchmark::State& state, TFile file, TSettings (*read)(const std::string&)) {
     const std::string& doc = Document(file);
     if (!Ready(state, doc))
         return;
     for (auto _ : state) {
-        TSettings s = OursRead(doc);
+        TSettings s = read(doc);
         benchmark::DoNotOptimize(s);
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * doc.size()));
     state.counters["peak_heap"] =
-        benchmark::Counter(PeakHeapGrowth([&] { OursRead(doc); }), benchmark::Counter::kDefaults,
-                           benchmark::Counter::kIs1024);
-}
-
-void BM_PugixmlWholeRead(benchmark::State& state, TFile file) {
-    const std::string& doc = Document(file);
-    if (!Ready(state, doc))
-        return;
-    for (auto _ : state) {
-        TSettings s = PugixmlRead(doc);
-        benchmark::DoNotOptimize(s);
-    }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * doc.size()));
-    state.counters["peak_heap"] =
-        benchmark::Counter(PeakHeapGrowth([&] { PugixmlRead(doc); }), benchmark::Counter::kDefaults,
+        benchmark::Counter(PeakHeapGrowth([&] { read(doc); }), benchmark::Counter::kDefaults,
                            benchmark::Counter::kIs1024);
 }
 
@@ -391,43 +378,36 @@ std::size_t ReadsPerRound(const std::string& doc) {
     return std::max<std::size_t>(1, (256u << 10) / doc.size());
 }
 
+// Ours against a peer in interleaved rounds, each side first every other round; peer(count)
+// gives the peer's seconds for count reads.
+template <class TPeer>
+void Ratios(benchmark::State& state, const std::string& doc, std::size_t count, TPeer&& peer) {
+    std::vector<double> ratios;
+    for (auto _ : state) {
+        const bool oursFirst = ratios.size() % 2 == 0;
+        double ours = oursFirst ? TimeReads(OursRead, doc, count) : 0;
+        const double theirs = peer(count);
+        if (!oursFirst)
+            ours = TimeReads(OursRead, doc, count);
+        ratios.push_back(ours / theirs);
+    }
+    ReportRatios(state, ratios);
+}
+
 void BM_RatioWholeRead(benchmark::State& state, TFile file) {
     const std::string& doc = Document(file);
     if (!Ready(state, doc))
         return;
-    const std::size_t count = ReadsPerRound(doc);
-    std::vector<double> ratios;
-    for (auto _ : state) {
-        const bool oursFirst = ratios.size() % 2 == 0;
-        double ours = 0, peer = 0;
-        if (oursFirst)
-            ours = TimeReads(OursRead, doc, count);
-        peer = TimeReads(PugixmlRead, doc, count);
-        if (!oursFirst)
-            ours = TimeReads(OursRead, doc, count);
-        ratios.push_back(ours / peer);
-    }
-    ReportRatios(state, ratios);
+    Ratios(state, doc, ReadsPerRound(doc),
+           [&](std::size_t count) { return TimeReads(PugixmlRead, doc, count); });
 }
 
 void BM_RatioBareParse(benchmark::State& state, TFile file) {
     const std::string& doc = Document(file);
     if (!Ready(state, doc))
         return;
-    const std::size_t count = ReadsPerRound(doc);
     TBareParse parse(doc);
-    std::vector<double> ratios;
-    for (auto _ : state) {
-        const bool oursFirst = ratios.size() % 2 == 0;
-        double ours = 0, peer = 0;
-        if (oursFirst)
-            ours = TimeReads(OursRead, doc, count);
-        peer = parse.Run(count);
-        if (!oursFirst)
-            ours = TimeReads(OursRead, doc, count);
-        ratios.push_back(ours / peer);
-    }
-    ReportRatios(state, ratios);
+    Ratios(state, doc, ReadsPerRound(doc), [&](std::size_t count) { return parse.Run(count); });
 }
 
 const bool kRegistered = [] {
@@ -435,9 +415,11 @@ const bool kRegistered = [] {
         const std::string name = kFileNames[file];
         const benchmark::TimeUnit unit =
             file == kSample ? benchmark::kMicrosecond : benchmark::kMillisecond;
-        benchmark::RegisterBenchmark(("Settings/ours/" + name).c_str(), BM_Ours, file)->Unit(unit);
-        benchmark::RegisterBenchmark(("Settings/pugixml_whole_read/" + name).c_str(),
-                                     BM_PugixmlWholeRead, file)
+        benchmark::RegisterBenchmark(("Settings/ours/" + name).c_str(), BM_WholeRead, file,
+                                     OursRead)
+            ->Unit(unit);
+        benchmark::RegisterBenchmark(("Settings/pugixml_whole_read/" + name).c_str(), BM_WholeRead,
+                                     file, PugixmlRead)
             ->Unit(unit);
     }
     benchmark::RegisterBenchmark("Settings/pugixml_bare_parse/sample", BM_PugixmlBareParse, kSample)

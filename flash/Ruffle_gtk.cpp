@@ -328,9 +328,7 @@ TRuffleControl::TRuffleControl(const TRuffleHost& host)
 TRuffleControl::~TRuffleControl() {
     FLoadTimer.reset();
     FSignals.clear();
-    for (auto& d : FDownloads)
-        d.decide.reset();
-    FDownloads.clear();
+    FDownloads.clear(); // each disconnects its signal before it lets its download go
     if (FView) {
         webkit_web_view_stop_loading(FView.get());
         gtk_widget_destroy(GTK_WIDGET(FView.get()));

@@ -1,5 +1,6 @@
 // Runs the fuzz target over every file of a corpus folder, for builds without libFuzzer.
-// Usage: settings_fuzz_replay <folder>... (Unix paths are accepted on Windows too, as drive Z:).
+// Usage: settings_fuzz_replay|swf_fuzz_replay <folder>... (Unix paths are accepted on Windows too,
+// as drive Z:).
 
 #include <algorithm>
 #include <cstdint>

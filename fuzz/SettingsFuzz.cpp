@@ -492,7 +492,7 @@ void TGeneratedFile::Reference(std::uint32_t code, std::vector<TPiece>& pieces) 
     std::string text = "&#";
     if (FRecipe.OneIn(3)) {
         text.append(1 + FRecipe.Pick(2), ' ');
-        text += IntegerText(static_cast<std::int32_t>(code), FRecipe).substr(0);
+        text += IntegerText(static_cast<std::int32_t>(code), FRecipe);
     } else if (FRecipe.OneIn(2)) {
         text += FRecipe.OneIn(2) ? "x" : "X";
         text += Hex(code, FRecipe);

@@ -44,7 +44,7 @@ TSettings LoadSettings(const std::string& path, const IFileSystem& files,
 
 // What a settings file that stopped the reading early means, in the words both the player's
 // warning and malvesta-tool inspect use: for a setting that was missing or did not convert
-// (Settings::stoppedAt), and for a file that failed to load (the failure's message).
+// (TSettings::stoppedAt), and for a file that failed to load (the failure's message).
 std::string StoppedReadingText(std::string_view stoppedAt);
 std::string LoadFailureText(std::string_view message);
 

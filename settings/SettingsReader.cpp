@@ -702,10 +702,7 @@ bool StoreValue(const TSettingField& field, std::string_view raw, bool utf8,
     }
     case TValueKind::kYes:
     case TValueKind::kYesAnyCase: {
-        // Text without "&" decodes to itself.
-        const bool plain = raw.find('&') == std::string_view::npos;
-        const std::string decoded = plain ? std::string() : DecodeSettingsText(raw, utf8);
-        const std::string_view text = plain ? raw : std::string_view(decoded);
+        const std::string text = DecodeSettingsText(raw, utf8);
         settings.*field.flag =
             field.kind == TValueKind::kYes ? text == "yes" : codePage.Lower(text) == "yes";
         return true;

@@ -54,8 +54,8 @@ check "the icons are PNGs of their folder's size" "16x16 24x24 32x32 48x48 64x64
 
 echo "== desktop entry and AppStream metadata"
 check_that "desktop-file-validate passes" desktop-file-validate "$share/applications/$app.desktop"
-check_that "appstreamcli validate passes" \
-    appstreamcli validate --no-net "$share/metainfo/$app.metainfo.xml" >"$work/appstream.txt" 2>&1
+appstreamcli validate --no-net "$share/metainfo/$app.metainfo.xml" >"$work/appstream.txt" 2>&1
+check_that "appstreamcli validate passes" [ $? -eq 0 ]
 # A user's Wine association (as winemenubuilder writes it) stays the default for executables;
 # movies open with Malvesta, which is offered for both.
 mkdir -p "$work/home/.local/share/applications"
