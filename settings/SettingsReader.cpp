@@ -72,15 +72,16 @@ constexpr auto SettingsByLength() {
 }
 constexpr auto kSettingsByLength = SettingsByLength();
 
-// The names in lower case.
-constexpr auto SettingNamesLower() {
-    std::array<std::array<char, kLongestName>, kSettingCount> lower{};
+// The names as written and in lower case.
+constexpr auto SettingNames(bool lower) {
+    std::array<std::array<char, kLongestName>, kSettingCount> names{};
     for (std::size_t s = 0; s < kSettingCount; ++s)
         for (std::size_t i = 0; i < kSettingFields[s].name.size(); ++i)
-            lower[s][i] = static_cast<char>(kSettingFields[s].name[i] | 0x20);
-    return lower;
+            names[s][i] = static_cast<char>(kSettingFields[s].name[i] | (lower ? 0x20 : 0));
+    return names;
 }
-constexpr auto kSettingNamesLower = SettingNamesLower();
+constexpr auto kSettingNames = SettingNames(false);
+constexpr auto kSettingNamesLower = SettingNames(true);
 constexpr bool NamesAreLettersOfFourOrMore() {
     for (const TSettingField& field : kSettingFields) {
         if (field.name.size() < 4)
@@ -427,9 +428,9 @@ private:
     bool FRootSeen = false;
     bool FInRoot = false;
     bool FDeclaresUtf8 = false;
-    std::array<TFound, kSettingCount> FFound{};
+    std::array<TFound, kSettingCount> FFound;
     std::size_t FRemaining = kSettingCount;
-    std::array<TPending, kSettingCount> FPending{};
+    std::array<TPending, kSettingCount> FPending; // the first FPendingCount are in use
     std::size_t FPendingCount = 0;
     int FValueOf = -1; // the setting whose element has just opened, until its value is found
 };
@@ -614,19 +615,23 @@ template <class TOffset> void TScanner<TOffset>::Finish() const {
 
 template <class TOffset>
 bool TScanner<TOffset>::NameMatches(std::string_view name, std::size_t setting) const {
-    // Plain ASCII names that differ other than in letter case never match; everything else is
-    // the code page's to decide. The settings' names are letters only, so a byte matches a
-    // letter in either case when it equals the lower-case letter once bit 0x20 is set. Compared
-    // a word at a time; the last word overlaps the one before it when the length is not a
-    // multiple of the word's.
+    // A name written exactly as the setting's matches in every locale, and plain ASCII names
+    // that differ other than in letter case never match; everything else is the code page's
+    // to decide. The settings' names are letters only, so a byte matches a letter in either
+    // case when it equals the lower-case letter once bit 0x20 is set. Compared a word at a
+    // time; the last word overlaps the one before it when the length is not a multiple of the
+    // word's.
+    const char* written = kSettingNames[setting].data();
     const char* lower = kSettingNamesLower[setting].data();
     const std::size_t n = name.size();
-    std::uint64_t differ = 0, high = 0;
+    std::uint64_t inexact = 0, differ = 0, high = 0;
     auto compare = [&](auto word, std::size_t at) {
-        decltype(word) a, b;
+        decltype(word) a, w, l;
         std::memcpy(&a, name.data() + at, sizeof a);
-        std::memcpy(&b, lower + at, sizeof b);
-        differ |= (a | static_cast<decltype(word)>(0x2020202020202020u)) ^ b;
+        std::memcpy(&w, written + at, sizeof w);
+        std::memcpy(&l, lower + at, sizeof l);
+        inexact |= a ^ w;
+        differ |= (a | static_cast<decltype(word)>(0x2020202020202020u)) ^ l;
         high |= a & static_cast<decltype(word)>(0x8080808080808080u);
     };
     if (n >= 8) {
@@ -637,6 +642,8 @@ bool TScanner<TOffset>::NameMatches(std::string_view name, std::size_t setting) 
         compare(std::uint32_t{}, 0);
         compare(std::uint32_t{}, n - 4);
     }
+    if (inexact == 0)
+        return true;
     return (differ == 0 || high != 0) && FCodePage.SameText(name, kSettingFields[setting].name);
 }
 
@@ -687,6 +694,12 @@ template <class TOffset> void TScanner<TOffset>::CloseSetting() {
     }
 }
 
+// Whether the text is ASCII lower-case letters only, which every locale lower-cases to
+// themselves.
+bool IsLowerAsciiWord(std::string_view text) {
+    return std::all_of(text.begin(), text.end(), [](char c) { return c >= 'a' && c <= 'z'; });
+}
+
 // Stores a setting's value; false when it does not convert.
 bool StoreValue(const TSettingField& field, std::string_view raw, bool utf8,
                 const ICodePage& codePage, TSettings& settings) {
@@ -702,9 +715,15 @@ bool StoreValue(const TSettingField& field, std::string_view raw, bool utf8,
     }
     case TValueKind::kYes:
     case TValueKind::kYesAnyCase: {
-        const std::string text = DecodeSettingsText(raw, utf8);
-        settings.*field.flag =
-            field.kind == TValueKind::kYes ? text == "yes" : codePage.Lower(text) == "yes";
+        // Most values hold no reference to decode.
+        std::string decoded;
+        std::string_view text = raw;
+        if (raw.find('&') != std::string_view::npos)
+            text = decoded = DecodeSettingsText(raw, utf8);
+        using namespace std::string_view_literals;
+        settings.*field.flag = field.kind == TValueKind::kYes || IsLowerAsciiWord(text)
+                                   ? text == "yes"sv
+                                   : codePage.Lower(text) == "yes"sv;
         return true;
     }
     }

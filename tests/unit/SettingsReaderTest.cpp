@@ -428,10 +428,13 @@ TEST(ReadSettings, ComparesNamesThroughTheCodePage) {
     EXPECT_TRUE(ReadSettings("<r>" + SixSettings("Q", "1", "1", "1", "no", "YES") + "</r>", turkish)
                     .localWithNetworking);
 
-    // Element names that cannot match are never handed to the code page.
+    // Element names that cannot match, or match as written, are never handed to the code page;
+    // one in another letter case is.
     AsciiCodePage ascii;
     ReadSettings("<r><item>1</item><title>2</title><answer>3</answer><caption>Q</caption></r>",
                  ascii);
+    EXPECT_EQ(ascii.comparisons, 0);
+    ReadSettings("<r><item>1</item><Caption>Q</Caption></r>", ascii);
     EXPECT_EQ(ascii.comparisons, 1);
 }
 

@@ -27,7 +27,7 @@ std::string GetUrl(const std::string& url, const std::string& target) {
 std::string PushStrings(const std::vector<std::string>& texts) {
     std::string body;
     for (const std::string& t : texts)
-        body += std::string(1, '\0') + Z(t);
+        body += '\0' + Z(t);
     return Record(0x96, body);
 }
 std::string Pool(const std::vector<std::string>& texts) {
