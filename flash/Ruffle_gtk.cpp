@@ -356,7 +356,6 @@ void TRuffleControl::AlignClient() {
     gtk_widget_set_vexpand(frame, TRUE);
     gtk_widget_set_halign(frame, GTK_ALIGN_FILL);
     gtk_widget_set_valign(frame, GTK_ALIGN_FILL);
-    gtk_widget_show(GTK_WIDGET(FView.get()));
     gtk_widget_show(frame);
     ShowStarting();
 }
@@ -506,6 +505,12 @@ void TRuffleControl::OnMessage(WebKitUserContentManager*, WebKitJavascriptResult
         return;
     const std::string type = StringProperty(message, "type");
     if (type == "ready") {
+        // The view is put on the screen only now, under the cover. From the page's commit to
+        // its first layout the web process holds back drawing; a view drawn then makes WebKit
+        // wait here for a drawing that cannot come, up to half a second each time, while the
+        // page waits for this process to pass on its own bytes (one start in ten lost 0.5-1 s
+        // so).
+        gtk_widget_show(GTK_WIDGET(control->FView.get()));
         control->FSession.PageReady();
     } else if (type == "started") {
         control->FSession.EngineReady();
@@ -667,12 +672,6 @@ void PrepareEngineEnvironment() {
     // environment; a value the user set stays.
     g_setenv("JSC_thresholdForOMGOptimizeAfterWarmUp", "2000000", FALSE);
     g_setenv("JSC_thresholdForOMGOptimizeSoon", "2000000", FALSE);
-    // JavaScriptCore compiles the 14 MB WebAssembly build on one thread per core but one. Each
-    // compiling thread holds memory of its own while it works: with two of them the peak memory
-    // of the start is 3-4% lower (7-10 MB on 15 cores) and the start is no slower, as the page
-    // compiles the build while it loads (early.js). One thread alone was 15% slower.
-    g_setenv("JSC_numberOfWasmCompilerThreads", "2", FALSE);
-
     // WebKit's DMA-BUF renderer hands the web process's frames over through a GPU's render
     // node. Without one (software rendering on a virtual display) it sets up EGL and probes for
     // buffer sharing in this process for nothing before the web process can start; the other
