@@ -1,5 +1,7 @@
 # What `cmake --install` puts under the prefix, and the Debian package CPack makes of it:
 #   bin/malvesta, bin/malvesta-tool
+#   lib/malvesta/web-extension/       the player's helper in WebKit's web process (found from the
+#                                     program's folder as ../lib/malvesta/web-extension)
 #   share/malvesta/engine/            the player's page and Ruffle's web build (found from the
 #                                     program's folder as ../share/malvesta/engine)
 #   share/malvesta/windows/           the Windows players, from whichever Windows build trees
@@ -22,6 +24,9 @@ set(MALVESTA_WINDOWS32_PLAYER ${PROJECT_SOURCE_DIR}/build/windows32/app/malvesta
     "The 32-bit Windows player, the one publishers ship, installed as share/malvesta/windows/malvesta.exe when it exists")
 
 install(TARGETS malvesta malvesta-tool RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# Found from the program's folder, as the engine is; WebKit loads every module in the folder.
+install(TARGETS malvesta-web-extension LIBRARY DESTINATION lib/malvesta/web-extension
+    PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
 install(DIRECTORY ${MALVESTA_ENGINE_DIR}/ DESTINATION ${CMAKE_INSTALL_DATADIR}/malvesta/engine
     PATTERN "LICENSE*" EXCLUDE) # the licences are in the copyright file
 install(FILES ${MALVESTA_WINDOWS32_PLAYER} DESTINATION ${CMAKE_INSTALL_DATADIR}/malvesta/windows

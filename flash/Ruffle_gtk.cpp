@@ -249,6 +249,15 @@ TRuffleControl::TRuffleControl(const TRuffleHost& host)
     tags.push_back(nullptr);
     webkit_web_context_set_preferred_languages(FContext.get(), tags.data());
 
+    // The helper in the web process hands the page the engine's build from its file; without
+    // it the page fetches the build through the scheme.
+    if (const fs::path extensions = WebExtensionFolder(); !extensions.empty()) {
+        const fs::path build = FHost.assetFolder / "ruffle" / MALVESTA_RUFFLE_WASM;
+        webkit_web_context_set_web_extensions_directory(FContext.get(), extensions.c_str());
+        webkit_web_context_set_web_extensions_initialization_user_data(
+            FContext.get(), g_variant_new_string(build.c_str()));
+    }
+
     // The context owns the roots from here on and frees them with itself.
     auto roots = std::make_unique<TSchemeRoots>(
         TSchemeRoots{FHost.assetFolder, fs::path(FHost.contentFolder),
@@ -638,6 +647,17 @@ fs::path ProgramFolder() {
 }
 
 } // namespace
+
+fs::path WebExtensionFolder() {
+    const fs::path folder = ProgramFolder();
+    for (const fs::path& candidate :
+         {folder / "web-extension", folder.parent_path() / "lib" / "malvesta" / "web-extension"}) {
+        std::error_code ec;
+        if (fs::is_regular_file(candidate / "libmalvesta-web-extension.so", ec))
+            return candidate;
+    }
+    return {};
+}
 
 fs::path DefaultAssetFolder() {
     const fs::path folder = ProgramFolder();

@@ -43,6 +43,9 @@ struct TRuffleHost {
 std::filesystem::path DefaultAssetFolder();
 // Whether the folder holds everything the page needs.
 bool HasEngineAssets(const std::filesystem::path& folder);
+// The folder of the player's helper for WebKit's web process: beside the running program
+// ("web-extension") or installed (../lib/malvesta/web-extension); empty when neither holds it.
+std::filesystem::path WebExtensionFolder();
 
 // Settles how WebKit renders on this machine; call before GTK starts (WebKit and its helper
 // processes read the setting from the environment).

@@ -271,6 +271,7 @@ check_that "the sample quiz opens at 800x600" geometry_is "$win" 240 212 800 600
 deadline=$((SECONDS + 30))
 until pixel_is "$win" 100 250 f0f0f0 || [ $SECONDS -ge $deadline ]; do sleep 0.2; done
 check_that "its answer buttons are drawn" pixel_is "$win" 100 250 f0f0f0
+check_that "its web process runs the player's helper from the build tree" web_process_has_helper "$pid"
 xdotool mousemove --window "$win" 100 250 click 1 # the second answer of question 1
 sleep 0.5
 xdotool mousemove --window "$win" 100 520 click 1 # Save result

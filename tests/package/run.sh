@@ -39,6 +39,8 @@ check_that "the programs are in /usr/bin" \
     all_of [ -x "$root/usr/bin/malvesta" ] -- [ -x "$root/usr/bin/malvesta-tool" ]
 check_that "the engine is in /usr/share/malvesta/engine" \
     all_of [ -f "$share/malvesta/engine/player.js" ] -- [ -f "$share/malvesta/engine/ruffle/ruffle.js" ]
+check_that "the web process helper is in /usr/lib/malvesta/web-extension" \
+    [ -f "$root/usr/lib/malvesta/web-extension/libmalvesta-web-extension.so" ]
 check "the Windows player is the 32-bit build's" same "$(cmp -s "$windows32/app/malvesta.exe" \
     "$share/malvesta/windows/malvesta.exe" && echo same)"
 check "and the 64-bit player beside it the 64-bit build's" same \
@@ -106,8 +108,9 @@ check_that "the text tells how to lay out a package" \
 
 echo "== cmake --install into another prefix"
 cmake --install "$build" --prefix "$work/prefix" >"$work/install.txt" 2>&1
-check_that "installs the player, its engine and the Windows player" \
+check_that "installs the player, its engine and helper, and the Windows player" \
     all_of [ -x "$work/prefix/bin/malvesta" ] -- [ -f "$work/prefix/share/malvesta/engine/ruffle/ruffle.js" ] \
+    -- [ -f "$work/prefix/lib/malvesta/web-extension/libmalvesta-web-extension.so" ] \
     -- [ -f "$work/prefix/share/malvesta/windows/malvesta.exe" ]
 
 # --- playing from the unpacked package ----------------------------------------------------
@@ -140,6 +143,7 @@ start sample "$player" "$pub/Quiz1.exe"
 win=$(find_window "$pid" "Malvesta sample quiz" 30)
 check_that "the window has the configured caption" [ -n "$win" ]
 check_that "the movie draws its answer buttons" eventually 30 pixel_has "$win" 100 250 f0f0f0
+check_that "its web process runs the installed helper" web_process_has_helper "$pid"
 xdotool mousemove --window "$win" 600 520 click 1 # Quit: action 3
 check_that "its Quit closes the player" wait_exit "$pid" 15
 wait "$pid"

@@ -39,3 +39,11 @@ pixel() { # pixel WINDOW X Y: prints the colour as rrggbb
         sed -n 's/.*#\([0-9A-Fa-f]\{6\}\).*/\1/p' | tr 'A-F' 'a-f' | head -1
 }
 pixel_has() { [ "$(pixel "$1" "$2" "$3")" = "$4" ]; } # pixel_has WINDOW X Y RRGGBB
+# whether a web process of the player PID has the player's helper for it loaded
+web_process_has_helper() {
+    local child
+    for child in $(pgrep -P "$1"); do
+        grep -q 'libmalvesta-web-extension\.so' "/proc/$child/maps" 2>/dev/null && return 0
+    done
+    return 1
+}

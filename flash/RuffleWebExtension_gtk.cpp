@@ -1,0 +1,58 @@
+// The player's helper inside WebKit's web process. It hands the player page the engine's
+// WebAssembly build straight from its file, as window.malvestaEngineBuild before the page's
+// first script runs: the page (early.js) compiles it at once, where the same 14 MB
+// fetched through the player's scheme arrive in small pieces over a fifth of a second. The
+// player process names the build's file as the helper's initialisation data.
+
+#include "flash/ruffle/RuffleScheme.h"
+#include "platform/gtk/GtkOwners_gtk.h"
+
+#include <webkit2/webkit-web-extension.h>
+
+#include <cstring>
+
+namespace {
+
+using malvesta::gtk::TUniqueMappedFile;
+using malvesta::gtk::TUniqueObject;
+
+// The build's file, mapped once for the process.
+TUniqueMappedFile gBuild;
+
+void OnWindowObjectCleared(WebKitScriptWorld* world, WebKitWebPage*, WebKitFrame* frame,
+                           gpointer) {
+    const char* uri = webkit_frame_get_uri(frame);
+    if (!gBuild || !webkit_frame_is_main_frame(frame) || !uri ||
+        std::strcmp(uri, malvesta::ruffle::kPageUrl) != 0)
+        return;
+    TUniqueObject<JSCContext> context(webkit_frame_get_js_context_for_script_world(frame, world));
+    // Copied into memory of the script engine's own: a buffer over memory from elsewhere (the
+    // mapping itself) is refused in the web process.
+    const gsize size = g_mapped_file_get_length(gBuild.get());
+    TUniqueObject<JSCValue> bytes(
+        jsc_value_new_typed_array(context.get(), JSC_TYPED_ARRAY_UINT8, size));
+    gsize length = 0;
+    void* data = bytes ? jsc_value_typed_array_get_data(bytes.get(), &length) : nullptr;
+    if (!data || length != size)
+        return;
+    std::memcpy(data, g_mapped_file_get_contents(gBuild.get()), size);
+    TUniqueObject<JSCValue> buffer(jsc_value_typed_array_get_buffer(bytes.get()));
+    jsc_context_set_value(context.get(), "malvestaEngineBuild", buffer.get());
+}
+
+} // namespace
+
+extern "C" G_MODULE_EXPORT void
+webkit_web_extension_initialize_with_user_data(WebKitWebExtension*, const GVariant* data) {
+    if (!data || !g_variant_is_of_type(const_cast<GVariant*>(data), G_VARIANT_TYPE_STRING))
+        return;
+    const char* path = g_variant_get_string(const_cast<GVariant*>(data), nullptr);
+    // Without the file the page fetches the build as it would without this helper.
+    gBuild.reset(g_mapped_file_new(path, FALSE, nullptr));
+    if (!gBuild || g_mapped_file_get_length(gBuild.get()) == 0) {
+        gBuild.reset();
+        return;
+    }
+    g_signal_connect(webkit_script_world_get_default(), "window-object-cleared",
+                     G_CALLBACK(OnWindowObjectCleared), nullptr);
+}
