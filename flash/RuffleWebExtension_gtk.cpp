@@ -19,8 +19,7 @@ using malvesta::gtk::TUniqueObject;
 // The build's file, mapped once for the process.
 TUniqueMappedFile gBuild;
 
-void OnWindowObjectCleared(WebKitScriptWorld* world, WebKitWebPage*, WebKitFrame* frame,
-                           gpointer) {
+void OnWindowObjectCleared(WebKitScriptWorld* world, WebKitWebPage*, WebKitFrame* frame, gpointer) {
     const char* uri = webkit_frame_get_uri(frame);
     if (!gBuild || !webkit_frame_is_main_frame(frame) || !uri ||
         std::strcmp(uri, malvesta::ruffle::kPageUrl) != 0)
