@@ -55,6 +55,20 @@ std::optional<TSize> StageSizeOfMovie(IFileSystem& files, const std::string& pat
     }
 }
 
+// Start-up, in this order. The choices that keep the time to the movie's first frame short were
+// each measured by alternating starts with and without them (bench/ruffle_startup.sh for the
+// whole, the page's own timings for the phases), and each relies on the order:
+// 1. The engine's environment before GTK starts (PrepareEngineEnvironment): WebKit's processes
+//    take JavaScriptCore's options and the renderer's from it when they are launched.
+// 2. The engine's control right after GTK, before the window (TRuffleFactory::Prepare): the web
+//    process takes about 0.3 s to load and start, and does so while the window is made.
+// 3. In the web process, the player's helper hands the page the engine's WebAssembly build
+//    before the page's first script runs, and the page's first script (early.js) starts its
+//    compile at once, while the engine's script is fetched and run; the engine then takes the
+//    module compiled (flash/ruffle/early.js.in says what of the engine's own order that needs).
+// 4. The web view goes on the screen only when the page reports it is up, under the cover
+//    that shows until the movie plays: drawn before the page's first layout it stalled the
+//    start, now and then, by half a second or more.
 int Run(const std::string& program, const TPlayerArguments& arguments) {
     const std::string& argument = arguments.package;
     // The system's ANSI code page: the Windows code page of the user's locale, as the Windows

@@ -10,31 +10,37 @@
 #include <webkit2/webkit-web-extension.h>
 
 #include <cstring>
+#include <string>
 
 namespace {
 
 using malvesta::gtk::TUniqueMappedFile;
 using malvesta::gtk::TUniqueObject;
 
-// The build's file, mapped once for the process.
-TUniqueMappedFile gBuild;
+// The build's file, as the player process named it.
+std::string gBuildPath;
 
 void OnWindowObjectCleared(WebKitScriptWorld* world, WebKitWebPage*, WebKitFrame* frame, gpointer) {
     const char* uri = webkit_frame_get_uri(frame);
-    if (!gBuild || !webkit_frame_is_main_frame(frame) || !uri ||
+    if (!webkit_frame_is_main_frame(frame) || !uri ||
         std::strcmp(uri, malvesta::ruffle::kPageUrl) != 0)
         return;
-    TUniqueObject<JSCContext> context(webkit_frame_get_js_context_for_script_world(frame, world));
+    // Mapped only while it is copied, so that its pages do not stay with the process. Without
+    // the file the page fetches the build as it would without this helper.
+    TUniqueMappedFile file(g_mapped_file_new(gBuildPath.c_str(), FALSE, nullptr));
+    const gsize size = file ? g_mapped_file_get_length(file.get()) : 0;
+    if (size == 0)
+        return;
     // Copied into memory of the script engine's own: a buffer over memory from elsewhere (the
     // mapping itself) is refused in the web process.
-    const gsize size = g_mapped_file_get_length(gBuild.get());
+    TUniqueObject<JSCContext> context(webkit_frame_get_js_context_for_script_world(frame, world));
     TUniqueObject<JSCValue> bytes(
         jsc_value_new_typed_array(context.get(), JSC_TYPED_ARRAY_UINT8, size));
     gsize length = 0;
     void* data = bytes ? jsc_value_typed_array_get_data(bytes.get(), &length) : nullptr;
     if (!data || length != size)
         return;
-    std::memcpy(data, g_mapped_file_get_contents(gBuild.get()), size);
+    std::memcpy(data, g_mapped_file_get_contents(file.get()), size);
     TUniqueObject<JSCValue> buffer(jsc_value_typed_array_get_buffer(bytes.get()));
     jsc_context_set_value(context.get(), "malvestaEngineBuild", buffer.get());
 }
@@ -45,13 +51,7 @@ extern "C" G_MODULE_EXPORT void
 webkit_web_extension_initialize_with_user_data(WebKitWebExtension*, const GVariant* data) {
     if (!data || !g_variant_is_of_type(const_cast<GVariant*>(data), G_VARIANT_TYPE_STRING))
         return;
-    const char* path = g_variant_get_string(const_cast<GVariant*>(data), nullptr);
-    // Without the file the page fetches the build as it would without this helper.
-    gBuild.reset(g_mapped_file_new(path, FALSE, nullptr));
-    if (!gBuild || g_mapped_file_get_length(gBuild.get()) == 0) {
-        gBuild.reset();
-        return;
-    }
+    gBuildPath = g_variant_get_string(const_cast<GVariant*>(data), nullptr);
     g_signal_connect(webkit_script_world_get_default(), "window-object-cleared",
                      G_CALLBACK(OnWindowObjectCleared), nullptr);
 }
