@@ -313,6 +313,15 @@ check_that "the player exits by itself" wait_exit "$pid" 30
 wait "$pid"
 check_that "with exit status 0" [ $? -eq 0 ]
 
+echo "== without the web process helper the page fetches the engine's build"
+mkdir -p "$work/nohelper"
+cp "$player" "$work/nohelper/malvesta" # a player alone with its engine: no helper beside it
+ln -s "$build/app/engine" "$work/nohelper/engine"
+start "$work/pub/Close.exe" "$work/nohelper/malvesta"
+check_that "the movie plays and closes the player" wait_exit "$pid" 30
+wait "$pid"
+check_that "with exit status 0" [ $? -eq 0 ]
+
 echo "== the page runs no script of the movie's"
 start "$work/pub/Script.exe"
 check_that "the movie goes on after its javascript: address" answer_save "$pid" "$work/out/script.qresult"
