@@ -653,7 +653,7 @@ fs::path WebExtensionFolder() {
     for (const fs::path& candidate :
          {folder / "web-extension", folder.parent_path() / "lib" / "malvesta" / "web-extension"}) {
         std::error_code ec;
-        if (fs::is_regular_file(candidate / "libmalvesta-web-extension.so", ec))
+        if (fs::is_regular_file(candidate / MALVESTA_WEB_EXTENSION_FILE, ec))
             return candidate;
     }
     return {};

@@ -12,6 +12,7 @@
 #include "platform/CodePage.h"
 #include "settings/Settings.h"
 #include "tests/support/Latin1CodePage.h"
+#include "tests/support/Utf16Bytes.h"
 
 #include <algorithm>
 #include <array>
@@ -136,27 +137,6 @@ bool PlainEightBit(std::string_view bytes) {
         if (StartsWith(bytes, p))
             return false;
     return true;
-}
-
-std::string Utf16(std::u16string_view units, bool bigEndian, bool mark) {
-    std::string out;
-    auto put = [&](char16_t u) {
-        const char hi = static_cast<char>(u >> 8), lo = static_cast<char>(u & 0xFF);
-        out += bigEndian ? hi : lo;
-        out += bigEndian ? lo : hi;
-    };
-    if (mark)
-        put(0xFEFF);
-    for (char16_t u : units)
-        put(u);
-    return out;
-}
-
-std::u16string Widen(std::string_view bytes) {
-    std::u16string out;
-    for (char c : bytes)
-        out += static_cast<char16_t>(static_cast<unsigned char>(c));
-    return out;
 }
 
 void CheckInteger(std::string_view text) {

@@ -188,6 +188,14 @@ stop_player() { # closes the main window like a user; the player must end cleanl
 }
 
 calls() { grep -E '^(put|call) ' "$PKG/standin.log"; }
+# The control calls start-up makes, in order, for a movie colour given as 0xRRGGBB.
+startup_calls() {
+    echo "put Menu false vt=11
+put BackgroundColor $1 vt=3
+put Movie \"C:\\\\e2e\\\\$SCEN\\\\Quiz1\\\\Quiz1.swf\" vt=8
+call SetVariable \"varw\" \"2.00\"
+call Play"
+}
 
 # check_label_drawn CAPTION X Y: a label has no window of its own. Its caption must be drawn in
 # the form's font (Tahoma 8 pt) with its top-left corner at client (X,Y), on the plain ground of
@@ -346,11 +354,7 @@ scenario_complete_package() {
     check_centred
     check "movie background shows the configured red" "ff0000" "$(settle 3 ff0000 client_pixel 400 300)"
     local expected
-    expected="put Menu false vt=11
-put BackgroundColor 0xFF0000 vt=3
-put Movie \"C:\\\\e2e\\\\$SCEN\\\\Quiz1\\\\Quiz1.swf\" vt=8
-call SetVariable \"varw\" \"2.00\"
-call Play"
+    expected="$(startup_calls 0xFF0000)"
     check "control asked Menu, BackgroundColor, Movie, SetVariable, Play in order" "$expected" "$(calls)"
     check_re "activated in place after Play" 'call Play.*DoVerb -5' "$(tr '\n' ' ' <"$PKG/standin.log")"
     check_re "control window created in the main window" 'stage 0x[0-9A-F]+ parent=' "$(grep '^stage ' "$PKG/standin.log")"
@@ -736,11 +740,7 @@ scenario_action_load_movie() {
     main_window || { fail "no main window"; return; }
     check_re "script ran" 'script end' "$(settle_re 5 'script end' standin_log)"
     local expected
-    expected="put Menu false vt=11
-put BackgroundColor 0xFFFFFF vt=3
-put Movie \"C:\\\\e2e\\\\$SCEN\\\\Quiz1\\\\Quiz1.swf\" vt=8
-call SetVariable \"varw\" \"2.00\"
-call Play
+    expected="$(startup_calls 0xFFFFFF)
 put Movie \"C:\\\\e2e\\\\$SCEN\\\\chapter2.swf\" vt=8"
     check "action 0 sets only the movie (exe folder + target); Action, 7 and empty do nothing" "$expected" "$(calls)"
     wait_exit 1
@@ -1105,11 +1105,7 @@ scenario_control_events_between_commands() {
     main_window || { fail "no main window"; return; }
     check_re "script ran" 'script end' "$(settle_re 5 'script end' standin_log)"
     local expected log
-    expected="put Menu false vt=11
-put BackgroundColor 0xFFFFFF vt=3
-put Movie \"C:\\\\e2e\\\\$SCEN\\\\Quiz1\\\\Quiz1.swf\" vt=8
-call SetVariable \"varw\" \"2.00\"
-call Play
+    expected="$(startup_calls 0xFFFFFF)
 put Movie \"C:\\\\e2e\\\\$SCEN\\\\chapter2.swf\" vt=8
 put Movie \"C:\\\\e2e\\\\$SCEN\\\\chapter3.swf\" vt=8"
     check "the player asked only what start-up and the two commands ask" "$expected" "$(calls)"

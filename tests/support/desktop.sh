@@ -42,7 +42,7 @@ pixel_has() { [ "$(pixel "$1" "$2" "$3")" = "$4" ]; } # pixel_has WINDOW X Y RRG
 # whether a web process of the player PID has the player's helper for it loaded
 web_process_has_helper() {
     local child
-    for child in $(pgrep -P "$1"); do
+    for child in $(cat /proc/"$1"/task/*/children 2>/dev/null); do
         grep -q 'libmalvesta-web-extension\.so' "/proc/$child/maps" 2>/dev/null && return 0
     done
     return 1

@@ -2,6 +2,7 @@
 #include "platform/FileSystem.h"
 #include "settings/Settings.h"
 #include "tests/support/Latin1CodePage.h"
+#include "tests/support/Utf16Bytes.h"
 
 #include <gtest/gtest.h>
 
@@ -63,27 +64,6 @@ std::string ReadError(std::string_view bytes, const ICodePage& codePage) {
         return e.what();
     }
     return "(loaded)";
-}
-
-// The document as UTF-16 (each byte one code unit, or the given units), with or without BOM.
-std::string Utf16(std::u16string_view units, bool bigEndian, bool bom) {
-    std::string out;
-    auto put = [&](char16_t u) {
-        const char hi = static_cast<char>(u >> 8), lo = static_cast<char>(u & 0xFF);
-        out += bigEndian ? hi : lo;
-        out += bigEndian ? lo : hi;
-    };
-    if (bom)
-        put(0xFEFF);
-    for (char16_t u : units)
-        put(u);
-    return out;
-}
-std::u16string Widen(std::string_view bytes) {
-    std::u16string out;
-    for (char c : bytes)
-        out += static_cast<char16_t>(static_cast<unsigned char>(c));
-    return out;
 }
 
 // The six settings, each in its own element, as a file would give them.
