@@ -748,9 +748,32 @@ check_that "and no file went to a folder of WebKit's choosing" \
     all_of [ ! -e "$HOME/Downloads/notes.txt" ] -- [ ! -e "$HOME/notes.txt" ]
 stop "$pid"
 
-echo "== no engine: the install panel"
-mkdir -p "$work/bare"
+echo "== no engine: the install panel says what stderr says"
+# The engine where the player looks for it, missing: beside a copy of the program, as in a build
+# tree; installed (PREFIX/bin and PREFIX/share/malvesta/engine) without Ruffle's WebAssembly
+# build; and named by --engine-dir.
+mkdir -p "$work/bare" "$work/prefix/bin" "$work/prefix/share/malvesta" "$work/nothing"
 cp "$player" "$work/bare/malvesta"
+cp "$player" "$work/prefix/bin/malvesta"
+cp -rL "$build/app/engine" "$work/prefix/share/malvesta/"
+rm -f "$work/prefix/share/malvesta/engine/ruffle/"*.wasm
+for case in "bare|$work/bare/malvesta|$work/bare/engine" \
+    "installed|$work/prefix/bin/malvesta|$work/prefix/share/malvesta/engine" \
+    "named|$player --engine-dir $work/nothing|$work/nothing"; do
+    IFS='|' read -r name command folder <<<"$case"
+    # shellcheck disable=SC2086 # the command's words
+    $command "$work/pub/Old.exe" >/dev/null 2>"$work/engine-$name.err" &
+    pid=$!
+    player_pids+=("$pid")
+    win=$(find_window "$pid" "Malvesta" 20)
+    check_that "$name: the install panel shows" [ -n "$win" ]
+    said="the Ruffle engine's files are missing from $folder"
+    check_that "$name: stderr names the folder looked in" grep -qxF "malvesta: $said" "$work/engine-$name.err"
+    [ -n "$win" ] && xwd -id "$win" -silent | "$convert" xwd:- "$work/engine-$name.png" 2>/dev/null
+    check "$name: and the panel says the same" "$said" "$([ -n "$win" ] && panel_text "$win")"
+    stop "$pid"
+done
+
 start "$work/pub/Echo.exe" "$work/bare/malvesta"
 win=$(find_window "$pid" "Malvesta" 20)
 check_that "the window keeps its caption" [ -n "$win" ]
@@ -763,6 +786,8 @@ check_that "Install Flash opens the download page" opened_has "https://get.adobe
 check_that "and the window stays" kill -0 "$pid"
 xdotool mousemove --window "$win" 100 123 click 1 # Restart at (8+32, 8+103)
 check_that "Restart ends this player" wait_exit "$pid" 10
+wait "$pid"
+check "with exit status 0" 0 $?
 new=$(timeout 15 xdotool search --sync --onlyvisible --name '^Malvesta$' getwindowpid 2>/dev/null | head -1)
 check_that "after starting a new one" all_of [ -n "$new" ] -- [ "$new" != "$pid" ]
 [ -n "$new" ] && player_pids+=("$new") && stop "$new"
