@@ -52,6 +52,7 @@ TMainWindowGtk::TMainWindowGtk(const IScreen& screen, const ICodePage& codePage)
         PlacedButton(GTK_FIXED(panel), layout::kRestartCaption, layout::kRestartButton);
     gtk_box_pack_start(GTK_BOX(FClient), area, TRUE, TRUE, 0);
     FInstallPanel = area;
+    FPanel = panel;
     gtk_widget_show_all(FClient);
     gtk_widget_grab_focus(FInstallButton); // tab order 0
 
@@ -84,6 +85,23 @@ void TMainWindowGtk::Show() {
     gtk_widget_show(FWindow.get());
 }
 
+void TMainWindowGtk::ShowInstallNote(const std::string& text) {
+    if (!FPanel || text.empty())
+        return;
+    // Below Restart, as wide as the panel leaves beside Label1's margin; after both buttons in
+    // the tab order.
+    const layout::Box& restart = layout::kRestartButton;
+    const int top = restart.top + restart.height + 16;
+    GtkWidget* note = gtk_label_new(FileNameToUtf8(text).c_str());
+    gtk_label_set_line_wrap(GTK_LABEL(note), TRUE);
+    gtk_label_set_line_wrap_mode(GTK_LABEL(note), PANGO_WRAP_WORD_CHAR);
+    gtk_label_set_xalign(GTK_LABEL(note), 0);
+    gtk_label_set_selectable(GTK_LABEL(note), TRUE);
+    gtk_widget_set_size_request(note, layout::kInstallPanel.width - 2 * layout::kLabel1.left, -1);
+    gtk_fixed_put(GTK_FIXED(FPanel), note, layout::kLabel1.left, top);
+    gtk_widget_show(note);
+}
+
 // FCaption is in the code page, as Caption() gives it; the title shows the characters.
 void TMainWindowGtk::SetCaption(const std::string& caption, TTextEncoding encoding) {
     if (encoding == TTextEncoding::Utf8) {
@@ -113,7 +131,7 @@ void TMainWindowGtk::FreeInstallPanel() {
     if (!FInstallPanel)
         return;
     gtk_widget_destroy(FInstallPanel);
-    FInstallPanel = FInstallButton = FRestartButton = nullptr;
+    FInstallPanel = FPanel = FInstallButton = FRestartButton = nullptr;
 }
 
 void TMainWindowGtk::SetBorderStyle(TBorderStyle style) {

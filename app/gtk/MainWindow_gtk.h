@@ -25,6 +25,9 @@ public:
     // Routes the window's events (close, keys, the panel's buttons) to the form.
     void Bind(TMainForm& form);
     void Show();
+    // Says under the install panel's buttons why the player control is missing (text as on
+    // standard error, file names in their own encoding), selectable so it can be copied.
+    void ShowInstallNote(const std::string& text);
 
     std::string Caption() const override { return FCaption; }
     void SetCaption(const std::string& caption, TTextEncoding encoding) override;
@@ -54,6 +57,7 @@ private:
     TUniqueObject<GtkCssProvider> FCss;
     GtkWidget* FClient = nullptr;       // owned by the window
     GtkWidget* FInstallPanel = nullptr; // owned by the client box until freed
+    GtkWidget* FPanel = nullptr;        // pInstallFlash, inside FInstallPanel
     GtkWidget* FInstallButton = nullptr;
     GtkWidget* FRestartButton = nullptr;
     TMainForm* FForm = nullptr;

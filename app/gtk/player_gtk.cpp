@@ -102,11 +102,6 @@ int Run(const std::string& program, const TPlayerArguments& arguments) {
     gtk::TRuffleHost host;
     host.assetFolder =
         engineFolder.empty() ? gtk::DefaultAssetFolder() : std::filesystem::path(engineFolder);
-    // Without its engine the window shows the install panel; the terminal learns where the
-    // engine was looked for.
-    if (!gtk::HasEngineAssets(host.assetFolder))
-        std::fprintf(stderr, "malvesta: the Ruffle engine's files are missing from %s\n",
-                     host.assetFolder.c_str());
     host.contentFolder = paths.contentFolder;
     host.codePage = codePage.get();
     if (!arguments.renderer.empty())
@@ -136,6 +131,12 @@ int Run(const std::string& program, const TPlayerArguments& arguments) {
         TMainForm form(std::move(platform), errors);
         window.Bind(form);
         form.FormCreate();
+        // Without its engine (or WebKit) the window keeps the install panel: the panel and
+        // standard error say why, in the same words.
+        if (form.PlayerMissing() && !flash.Failure().empty()) {
+            std::fprintf(stderr, "malvesta: %s\n", flash.Failure().c_str());
+            window.ShowInstallNote(flash.Failure());
+        }
         form.PlaceCentered();
         window.Show();
         gtk_main();

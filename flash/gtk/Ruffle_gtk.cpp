@@ -275,9 +275,8 @@ private:
 
 TRuffleControl::TRuffleControl(const TRuffleHost& host)
     : FHost(host), FSession([this](const std::string& script) { RunScript(script); }) {
-    if (!HasEngineAssets(FHost.assetFolder))
-        throw std::runtime_error("The Ruffle engine's files are missing from " +
-                                 FHost.assetFolder.string());
+    if (const std::string missing = ruffle::EngineProblem(FHost.assetFolder); !missing.empty())
+        throw std::runtime_error(missing);
 
     // Nothing of the page (cache, storage, cookies) outlives the process.
     FContext.reset(webkit_web_context_new_ephemeral());
@@ -788,10 +787,6 @@ fs::path DefaultAssetFolder() {
     return ruffle::DefaultEngineFolder(ProgramFolder());
 }
 
-bool HasEngineAssets(const fs::path& folder) {
-    return ruffle::HasEngineFiles(folder);
-}
-
 void PrepareEngineEnvironment() {
     // The engine sets itself up (its script library, fonts, renderer) in WebAssembly code that
     // runs only once. JavaScriptCore hands WebAssembly functions that have run for a while to
@@ -846,11 +841,16 @@ void TRuffleFactory::Release(std::unique_ptr<IFlashControl> control) {
 }
 
 std::unique_ptr<IFlashControl> TRuffleFactory::Create() {
-    if (FPrepareError)
-        std::rethrow_exception(std::exchange(FPrepareError, nullptr));
-    if (FPrepared)
-        return std::move(FPrepared);
-    return std::make_unique<TRuffleControl>(FHost);
+    try {
+        if (FPrepareError)
+            std::rethrow_exception(std::exchange(FPrepareError, nullptr));
+        if (FPrepared)
+            return std::move(FPrepared);
+        return std::make_unique<TRuffleControl>(FHost);
+    } catch (const std::exception& e) {
+        FFailure = e.what();
+        throw;
+    }
 }
 
 } // namespace malvesta::gtk

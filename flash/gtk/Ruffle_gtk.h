@@ -44,8 +44,6 @@ struct TRuffleHost {
 // (../share/malvesta/engine), whichever holds the engine's files; when neither does, the
 // installed one for a program in a bin folder, else the one beside it.
 std::filesystem::path DefaultAssetFolder();
-// Whether the folder holds everything the page needs.
-bool HasEngineAssets(const std::filesystem::path& folder);
 // The folder of the player's helper for WebKit's web process: beside the running program
 // ("web-extension") or installed (../lib/malvesta/web-extension); empty when neither holds it.
 std::filesystem::path WebExtensionFolder();
@@ -69,6 +67,8 @@ public:
     void SetParent(GtkContainer* parent);
     // Throws when WebKit or the engine's files cannot be had.
     std::unique_ptr<IFlashControl> Create() override;
+    // What the last Create that failed threw; "" while none has.
+    const std::string& Failure() const { return FFailure; }
     // Destroys the control from an idle callback of the main loop.
     void Release(std::unique_ptr<IFlashControl> control) override;
 
@@ -76,6 +76,7 @@ private:
     TRuffleHost FHost;
     std::unique_ptr<TRuffleControl> FPrepared;
     std::exception_ptr FPrepareError;
+    std::string FFailure;
     std::vector<std::unique_ptr<IFlashControl>> FReleased; // until the idle callback runs
     TUniqueSource FReleaseIdle;
 };

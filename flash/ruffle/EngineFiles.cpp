@@ -28,4 +28,10 @@ bool HasEngineFiles(const fs::path& folder) {
     return false;
 }
 
+std::string EngineProblem(const fs::path& folder) {
+    if (HasEngineFiles(folder))
+        return {};
+    return "the Ruffle engine's files are missing from " + folder.string();
+}
+
 } // namespace malvesta::ruffle

@@ -2,6 +2,7 @@
 // Where a program finds the engine's files: the page's scripts and Ruffle's web build.
 
 #include <filesystem>
+#include <string>
 
 namespace malvesta::ruffle {
 
@@ -11,5 +12,8 @@ namespace malvesta::ruffle {
 std::filesystem::path DefaultEngineFolder(const std::filesystem::path& programFolder);
 // Whether the folder holds everything the player page needs.
 bool HasEngineFiles(const std::filesystem::path& folder);
+// What keeps the engine from starting from the folder: "" when it holds the engine's files,
+// otherwise "the Ruffle engine's files are missing from FOLDER".
+std::string EngineProblem(const std::filesystem::path& folder);
 
 } // namespace malvesta::ruffle

@@ -103,6 +103,9 @@ void TDialogsGtk::ShowMessage(const std::string& text, const std::string& captio
     gtk_label_set_line_wrap(GTK_LABEL(label), TRUE);
     gtk_label_set_max_width_chars(GTK_LABEL(label), 60);
     gtk_label_set_xalign(GTK_LABEL(label), 0);
+    // Its text can be selected and copied, as a Windows message box's can (Ctrl+C there): a
+    // failure's message is worth passing on.
+    gtk_label_set_selectable(GTK_LABEL(label), TRUE);
     gtk_box_pack_start(GTK_BOX(row), image, FALSE, FALSE, 0);
     gtk_box_pack_start(GTK_BOX(row), label, TRUE, TRUE, 0);
     gtk_container_add(GTK_CONTAINER(gtk_dialog_get_content_area(GTK_DIALOG(widget))), row);

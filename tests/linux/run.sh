@@ -159,9 +159,12 @@ package Dark "Dark" 400 300 8405024 no # a dark blue movie colour
 package Typo "Typo" 400 300 16777215 no
 cp "$work/pub/Old/Old.swf" "$work/pub/Typo/Typo.swf"
 sed -i 's/width>/widht>/g' "$work/pub/Typo/standalone.xml"
-mkdir -p "$work/pub/Unclosed"
+# Settings files that fail to load: cut off, empty, not a regular file.
+mkdir -p "$work/pub/Unclosed" "$work/pub/Blank" "$work/pub/Piped"
 printf '<quiz><caption>Unclosed</caption>' >"$work/pub/Unclosed/standalone.xml"
-cp "$work/pub/Old/Old.swf" "$work/pub/Unclosed/Unclosed.swf"
+: >"$work/pub/Blank/standalone.xml"
+mkfifo "$work/pub/Piped/standalone.xml"
+for name in Unclosed Blank Piped; do cp "$work/pub/Old/Old.swf" "$work/pub/$name/$name.swf"; done
 # AVM2 movies: device-font text over several lines; a file handed to the user.
 package Lines "Lines" 400 300 16777215 no
 (cd "$here/movies" && haxe -swf "$work/pub/Lines/Lines.swf" -swf-version 10 \
@@ -286,13 +289,6 @@ check_that "--version prints the project's version and succeeds" \
 echo "== nothing to play: a window says what stderr says"
 printf 'MZ' >"$work/pub/Setup.exe" # a Windows program of its own, no quiz
 mkdir -p "$work/pub/Half" "$work/pub/Documents" && cp "$work/pub/Echo/standalone.xml" "$work/pub/Half/"
-# box_text WINDOW: the text of a message box, copied from its selectable label to the clipboard.
-box_text() {
-    xdotool windowfocus --sync "$1" 2>/dev/null
-    xdotool key --clearmodifiers Tab ctrl+a ctrl+c
-    sleep 0.3
-    /usr/bin/python3 "$here/../support/clipboard.py" 2>/dev/null
-}
 for case in "Setup.exe|is not a quiz:|quiz folder $work/pub/Setup/ does not exist" \
     "Nowhere.exe|is not a quiz:|quiz folder $work/pub/Nowhere/ does not exist" \
     "Half.exe|is not a complete quiz package:|movie $work/pub/Half/Half.swf does not exist" \
@@ -671,18 +667,34 @@ inspected=$("$tool" inspect "$work/pub/Typo.exe" | sed -n 's/^Package: *complete
 check_that "in the words of malvesta-tool inspect" all_of [ -n "$inspected" ] -- log_has Typo.exe "standalone.xml: $inspected"
 check "only one" 1 "$(grep -c 'standalone.xml' "$work/Typo.exe.log")"
 stop "$pid"
-start "$work/pub/Unclosed.exe"
-error_box() { # a window captioned "Malvesta" that is not the 600x468 main window
+
+echo "== a settings file that fails to load: the box gives the reason stderr gives"
+# malvesta_windows: the player's windows captioned "Malvesta", one a line: "ID WIDTH".
+malvesta_windows() {
     local w
     for w in $(xdotool search --all --onlyvisible --pid "$pid" --name '^Malvesta$' 2>/dev/null); do
-        [ "$(xwininfo -id "$w" | awk '/Width:/ {print $2}')" != 600 ] && return 0
+        echo "$w $(xwininfo -id "$w" | awk '/Width:/ {print $2}')"
     done
-    return 1
 }
-check_that "a file that fails to load still gets the standard error report" eventually 20 error_box
-check_that "and a warning line naming the file" log_has Unclosed.exe \
-    "malvesta: $work/pub/Unclosed/standalone.xml: the settings file fails to load: Missing close tag in element quiz"
-stop "$pid"
+error_box() { malvesta_windows | awk '$2 != 600 { print $1; exit }' | grep .; } # prints its id
+has_error_box() { error_box >/dev/null; }
+has_main_window() { malvesta_windows | awk '$2 == 600 { found = 1 } END { exit !found }'; }
+for case in "Unclosed|Missing close tag in element quiz" "Blank|Unsupported string encoding" \
+    "Piped|Cannot open file \"$work/pub/Piped/standalone.xml\". Not a regular file"; do
+    IFS='|' read -r name reason <<<"$case"
+    start "$work/pub/$name.exe"
+    check_that "$name: a file that fails to load gets the standard error report" eventually 20 has_error_box
+    line="malvesta: $work/pub/$name/standalone.xml: the settings file fails to load: $reason"
+    check_that "$name: and a warning line naming the file and the reason" log_has "$name.exe" "$line"
+    box=$(error_box)
+    [ -n "$box" ] && xwd -id "$box" -silent | "$convert" xwd:- "$work/$name-box.png" 2>/dev/null
+    said=$(sed -n 's/^malvesta: .*standalone\.xml: the settings file fails to load: //p' "$work/$name.exe.log")
+    # The box holds the failure's message, a period closing one that ends in a letter.
+    check "$name: the box says the reason stderr gives" "$said." "$([ -n "$box" ] && box_text "$box")"
+    [ -n "$box" ] && xdotool key --clearmodifiers Escape
+    check_that "$name: then the player's window opens" eventually 10 has_main_window
+    stop "$pid"
+done
 
 echo "== while the engine starts; device-font text"
 start "$work/pub/Lines.exe"
@@ -736,9 +748,32 @@ check_that "and no file went to a folder of WebKit's choosing" \
     all_of [ ! -e "$HOME/Downloads/notes.txt" ] -- [ ! -e "$HOME/notes.txt" ]
 stop "$pid"
 
-echo "== no engine: the install panel"
-mkdir -p "$work/bare"
+echo "== no engine: the install panel says what stderr says"
+# The engine where the player looks for it, missing: beside a copy of the program, as in a build
+# tree; installed (PREFIX/bin and PREFIX/share/malvesta/engine) without Ruffle's WebAssembly
+# build; and named by --engine-dir.
+mkdir -p "$work/bare" "$work/prefix/bin" "$work/prefix/share/malvesta" "$work/nothing"
 cp "$player" "$work/bare/malvesta"
+cp "$player" "$work/prefix/bin/malvesta"
+cp -rL "$build/app/engine" "$work/prefix/share/malvesta/"
+rm -f "$work/prefix/share/malvesta/engine/ruffle/"*.wasm
+for case in "bare|$work/bare/malvesta|$work/bare/engine" \
+    "installed|$work/prefix/bin/malvesta|$work/prefix/share/malvesta/engine" \
+    "named|$player --engine-dir $work/nothing|$work/nothing"; do
+    IFS='|' read -r name command folder <<<"$case"
+    # shellcheck disable=SC2086 # the command's words
+    $command "$work/pub/Old.exe" >/dev/null 2>"$work/engine-$name.err" &
+    pid=$!
+    player_pids+=("$pid")
+    win=$(find_window "$pid" "Malvesta" 20)
+    check_that "$name: the install panel shows" [ -n "$win" ]
+    said="the Ruffle engine's files are missing from $folder"
+    check_that "$name: stderr names the folder looked in" grep -qxF "malvesta: $said" "$work/engine-$name.err"
+    [ -n "$win" ] && xwd -id "$win" -silent | "$convert" xwd:- "$work/engine-$name.png" 2>/dev/null
+    check "$name: and the panel says the same" "$said" "$([ -n "$win" ] && panel_text "$win")"
+    stop "$pid"
+done
+
 start "$work/pub/Echo.exe" "$work/bare/malvesta"
 win=$(find_window "$pid" "Malvesta" 20)
 check_that "the window keeps its caption" [ -n "$win" ]
@@ -751,6 +786,8 @@ check_that "Install Flash opens the download page" opened_has "https://get.adobe
 check_that "and the window stays" kill -0 "$pid"
 xdotool mousemove --window "$win" 100 123 click 1 # Restart at (8+32, 8+103)
 check_that "Restart ends this player" wait_exit "$pid" 10
+wait "$pid"
+check "with exit status 0" 0 $?
 new=$(timeout 15 xdotool search --sync --onlyvisible --name '^Malvesta$' getwindowpid 2>/dev/null | head -1)
 check_that "after starting a new one" all_of [ -n "$new" ] -- [ "$new" != "$pid" ]
 [ -n "$new" ] && player_pids+=("$new") && stop "$new"

@@ -196,7 +196,9 @@ mv "$engine" "$engine.away"
 start bare "$player" "$pub/Quiz1.exe"
 win=$(find_window "$pid" "Malvesta" 30)
 check_that "the window shows the install panel" all_of [ -n "$win" ] -- eventually 10 pixel_has "$win" 3 3 f0f0f0
-check_that "stderr names the folder it looked in" grep -qF "missing from $engine" "$work/bare.err"
+said="the Ruffle engine's files are missing from $engine"
+check_that "stderr names the folder it looked in" grep -qxF "malvesta: $said" "$work/bare.err"
+check "and so does the panel" "$said" "$([ -n "$win" ] && panel_text "$win")"
 stop "$pid"
 start away "$player" --engine-dir "$engine.away" "$pub/Quiz1.exe"
 check_that "--engine-dir takes the engine from elsewhere" \

@@ -25,6 +25,20 @@ wait_exit() { # wait_exit PID SECONDS
     return 1
 }
 stop() { kill "$1" 2>/dev/null; wait_exit "$1" 10; }
+# copied_text WINDOW KEY...: the keys that reach a selectable label from the window's focus, then
+# the label's whole text, copied to the clipboard and printed.
+desktop_support=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+copied_text() {
+    local window=$1
+    shift
+    xdotool windowfocus --sync "$window" 2>/dev/null
+    xdotool key --clearmodifiers "$@" ctrl+a ctrl+c
+    sleep 0.3
+    /usr/bin/python3 "$desktop_support/clipboard.py" 2>/dev/null
+}
+box_text() { copied_text "$1" Tab; } # a message box's text: from its OK button
+# The note under the install panel's buttons: the next stop after Install Flash and Restart.
+panel_text() { copied_text "$1" Tab Tab; }
 # eventually SECS COMMAND...: COMMAND succeeds within SECS seconds.
 eventually() {
     local deadline=$((SECONDS + $1))
