@@ -7,7 +7,7 @@ packages=(
     libclang-rt-14-dev
     g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix
     wine wine64 wine32:i386 fonts-wine xvfb xdotool x11-utils x11-apps imagemagick openbox
-    libgtk-3-dev libwebkit2gtk-4.1-dev haxe bubblewrap xdg-dbus-proxy
+    libgtk-3-dev libwebkit2gtk-4.1-dev libfontconfig-dev libfreetype-dev haxe bubblewrap xdg-dbus-proxy
     lintian desktop-file-utils appstream unzip time locales
     python3-gi gir1.2-gtk-3.0
     pulseaudio pulseaudio-utils gstreamer1.0-pulseaudio

@@ -1,7 +1,9 @@
 #include "flash/gtk/Ruffle_gtk.h"
 
 #include "codec/Utf.h"
+#include "flash/gtk/SystemFonts_gtk.h"
 #include "flash/gtk/WebSandbox_gtk.h"
+#include "flash/ruffle/DeviceFonts.h"
 #include "flash/ruffle/EngineFiles.h"
 #include "flash/ruffle/RuffleEngine.h"
 #include "flash/ruffle/RuffleScheme.h"
@@ -64,6 +66,8 @@ struct TSchemeRoots {
     // and the file's mapped bytes.
     std::string movie;
     TUniqueBytes movieBytes;
+    // The device fonts' collection (kDeviceFontsPath below the asset root), or nothing.
+    TUniqueBytes deviceFonts;
 };
 
 // Whether a GPU's render node is there; without one WebGL runs on Mesa's software rasteriser.
@@ -114,9 +118,19 @@ void OnSchemeRequest(WebKitURISchemeRequest* request, gpointer data) {
         return;
     }
     if (parsed->root == ruffle::TRoot::App && parsed->relative == "index.html") {
-        const std::string page = ruffle::PlayerPage(roots->renderer);
+        const std::string page =
+            ruffle::PlayerPage(roots->renderer, ruffle::kOrigin,
+                               roots->deviceFonts ? std::string(ruffle::kAppPrefix) +
+                                                        std::string(ruffle::kDeviceFontsPath)
+                                                  : std::string());
         TUniqueBytes bytes(g_bytes_new(page.data(), page.size()));
         FinishWithBytes(request, bytes.get(), ruffle::ContentTypeFor("index.html"), true);
+        return;
+    }
+    if (parsed->root == ruffle::TRoot::App && parsed->relative == ruffle::kDeviceFontsPath &&
+        roots->deviceFonts) {
+        FinishWithBytes(request, roots->deviceFonts.get(), ruffle::ContentTypeFor(parsed->relative),
+                        false);
         return;
     }
     const fs::path& root = parsed->root == ruffle::TRoot::App ? roots->assets : roots->content;
@@ -294,9 +308,18 @@ TRuffleControl::TRuffleControl(const TRuffleHost& host)
     tags.push_back(nullptr);
     webkit_web_context_set_preferred_languages(FContext.get(), tags.data());
 
+    // The system's fonts for the engine's device-font names, from the cache or made now.
+    std::string why;
+    const fs::path deviceFonts = ruffle::DeviceFontCollection(why);
+    if (deviceFonts.empty())
+        std::fprintf(stderr,
+                     "malvesta: the system's fonts cannot be handed to the engine (%s); "
+                     "device-font text shows only what the engine's own font has\n",
+                     why.c_str());
+
     // The web process runs the movie's code: in WebKit's sandbox it sees little of the system
-    // and none of the user's files. The engine's folder is let in, read only, for the helper
-    // below; WebKit lets the helper's own folder in itself.
+    // and none of the user's files. The engine's folder and the device fonts are let in, read
+    // only, for the helper below; WebKit lets the helper's own folder in itself.
     std::error_code ec;
     fs::path engine = fs::canonical(FHost.assetFolder, ec);
     if (ec)
@@ -304,15 +327,18 @@ TRuffleControl::TRuffleControl(const TRuffleHost& host)
     if (WebSandboxAvailable()) {
         webkit_web_context_set_sandbox_enabled(FContext.get(), TRUE);
         webkit_web_context_add_path_to_sandbox(FContext.get(), engine.c_str(), TRUE);
+        if (!deviceFonts.empty())
+            webkit_web_context_add_path_to_sandbox(FContext.get(), deviceFonts.c_str(), TRUE);
     }
 
-    // The helper in the web process hands the page the engine's build from its file; without
-    // it the page fetches the build through the scheme.
+    // The helper in the web process hands the page the engine's build and the device fonts
+    // from their files; without it the page fetches them through the scheme.
     if (const fs::path extensions = WebExtensionFolder(); !extensions.empty()) {
         const fs::path build = engine / "ruffle" / MALVESTA_RUFFLE_WASM;
+        const char* files[] = {build.c_str(), deviceFonts.c_str()};
         webkit_web_context_set_web_extensions_directory(FContext.get(), extensions.c_str());
         webkit_web_context_set_web_extensions_initialization_user_data(
-            FContext.get(), g_variant_new_string(build.c_str()));
+            FContext.get(), g_variant_new_strv(files, std::size(files)));
     }
 
     // The context owns the roots from here on and frees them with itself.
@@ -322,8 +348,14 @@ TRuffleControl::TRuffleControl(const TRuffleHost& host)
                      FHost.renderer.value_or(HasRenderNode() ? ruffle::TRenderer::WebGL
                                                              : ruffle::TRenderer::Canvas),
                      {},
+                     {},
                      {}});
     FRoots = roots.get();
+    if (!deviceFonts.empty()) {
+        TUniqueMappedFile mapped(g_mapped_file_new(deviceFonts.c_str(), FALSE, nullptr));
+        if (mapped)
+            roots->deviceFonts.reset(g_mapped_file_get_bytes(mapped.get()));
+    }
     webkit_web_context_register_uri_scheme(
         FContext.get(), ruffle::kScheme, OnSchemeRequest, roots.release(),
         [](gpointer p) { delete static_cast<TSchemeRoots*>(p); });

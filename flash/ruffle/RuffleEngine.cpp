@@ -2,6 +2,7 @@
 
 #include "codec/Hex.h"
 #include "codec/Utf.h"
+#include "flash/ruffle/DeviceFonts.h"
 #include "flash/ruffle/RuffleScheme.h"
 
 #include <stdexcept>
@@ -25,7 +26,19 @@ std::string ContentSecurityPolicy(std::string_view pageOrigin) {
            "form-action http: https:";
 }
 
-std::string PlayerPage(TRenderer renderer, std::string_view origin) {
+std::string PlayerPage(TRenderer renderer, std::string_view origin, std::string_view deviceFonts) {
+    std::string fonts;
+    if (!deviceFonts.empty()) {
+        fonts = "\" data-fonts=\"";
+        for (char c : DeviceFontsJson(deviceFonts)) {
+            if (c == '"')
+                fonts += "&quot;";
+            else if (c == '&')
+                fonts += "&amp;";
+            else
+                fonts += c;
+        }
+    }
     return "<!DOCTYPE html>\n"
            "<html>\n<head>\n<meta charset=\"utf-8\">\n"
            "<meta http-equiv=\"Content-Security-Policy\" content=\"" +
@@ -35,7 +48,7 @@ std::string PlayerPage(TRenderer renderer, std::string_view origin) {
            "<style>html,body{margin:0;padding:0;width:100%;height:100%;overflow:hidden;"
            "background:#ffffff}#stage,#stage>*{display:block;width:100%;height:100%}</style>\n"
            "</head>\n<body data-renderer=\"" +
-           (renderer == TRenderer::Canvas ? "canvas" : "webgl") +
+           (renderer == TRenderer::Canvas ? "canvas" : "webgl") + fonts +
            "\">\n<div id=\"stage\"></div>\n"
            "<script src=\"early.js\"></script>\n"
            "<script src=\"ruffle/ruffle.js\"></script>\n"

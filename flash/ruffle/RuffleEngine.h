@@ -26,8 +26,11 @@ std::string ContentSecurityPolicy(std::string_view origin = kOrigin);
 enum class TRenderer { WebGL, Canvas };
 
 // The player page. It holds no script of its own: Ruffle's and ours come from the asset folder.
-// Its body names the renderer for our script (data-renderer="webgl" or "canvas").
-std::string PlayerPage(TRenderer renderer, std::string_view origin = kOrigin);
+// Its body names the renderer for our script (data-renderer="webgl" or "canvas") and, when the
+// host has device fonts made from the system's fonts at deviceFonts (an address below origin),
+// them too (data-fonts: DeviceFontsJson).
+std::string PlayerPage(TRenderer renderer, std::string_view origin = kOrigin,
+                       std::string_view deviceFonts = {});
 
 // A JSON string literal of UTF-16 text: pure ASCII, every other character (including a lone
 // surrogate) written as a \u escape, so the page receives exactly these code units.

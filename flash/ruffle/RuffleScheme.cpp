@@ -156,6 +156,7 @@ std::string ContentTypeFor(std::string_view fileName) {
         {"html", "text/html; charset=utf-8"},
         {"js", "text/javascript; charset=utf-8"},
         {"wasm", "application/wasm"},
+        {"ttc", "font/collection"},
         {"swf", "application/x-shockwave-flash"},
         {"json", "application/json"},
         {"map", "application/json"},

@@ -96,6 +96,9 @@
     // The engine's configuration for a load, the same for every host.
     function engineConfig(options) {
         const renderer = document.body.dataset.renderer || "webgl";
+        // The host's device fonts, made from the system's fonts: {sources: [url], defaults:
+        // {sans: [name], serif: [name], typewriter: [name]}}.
+        const fonts = document.body.dataset.fonts ? JSON.parse(document.body.dataset.fonts) : null;
         return {
             url: options.url,
             // Relative addresses in the movie are taken from the movie's own folder.
@@ -120,11 +123,17 @@
             // Ruffle's own WebGL renderer starts far sooner than its wgpu one. The others
             // stay as fallbacks.
             preferredRenderer: renderer,
-            // With WebGL the engine draws device-font text (_sans, _serif, _typewriter and
-            // named fonts) with the browser's own text, so every script the machine has fonts
-            // for shows; its built-in font has Latin only. Its Canvas 2D renderer draws no
-            // text that way, so there the built-in font stays.
-            ...(renderer === "webgl" ? { deviceFontRenderer: "canvas" } : {}),
+            // Device-font text (_sans, _serif, _typewriter and named fonts, which the engine
+            // draws with one of those three): with the host's device fonts where it has them,
+            // whatever the renderer. Otherwise, with WebGL, the browser's own text draws it, so
+            // the named fonts and every script the machine has fonts for show; the Canvas 2D
+            // renderer draws no text that way, so there the engine's own font stays, which has
+            // Latin and Cyrillic only.
+            ...(fonts
+                ? { fontSources: fonts.sources, defaultFonts: fonts.defaults }
+                : renderer === "webgl"
+                  ? { deviceFontRenderer: "canvas" }
+                  : {}),
         };
     }
 

@@ -172,6 +172,9 @@ package Lines "Lines" 400 300 16777215 no
 package Scripts "Scripts" 400 300 16777215 no
 (cd "$here/movies" && haxe -swf "$work/pub/Scripts/Scripts.swf" -swf-version 10 \
     -swf-header 400:300:24:FFFFFF -main Scripts) || echo "haxe failed on Scripts"
+package Devices "Devices" 400 300 16777215 no
+(cd "$here/movies" && haxe -swf "$work/pub/Devices/Devices.swf" -swf-version 10 \
+    -swf-header 400:300:24:FFFFFF -main Devices) || echo "haxe failed on Devices"
 package Download "Download" 400 300 16777215 no
 (cd "$here/movies" && haxe -swf "$work/pub/Download/Download.swf" -swf-version 10 \
     -swf-header 400:300:24:FFFFFF -main Download) || echo "haxe failed on Download"
@@ -715,15 +718,36 @@ stop "$pid"
 echo "== Japanese and Arabic device-font text in the machine's fonts"
 check_that "a Japanese and an Arabic font are installed" \
     all_of [ -n "$(fc-list :lang=ja)" ] -- [ -n "$(fc-list :lang=ar)" ]
-# WebGL, the renderer of every machine with a GPU, asked for on this virtual display.
-start_with C "$work/pub/Scripts" --renderer webgl --trace-commands
-win=$(find_window "$pid" "Scripts" 20)
-eventually 20 log_has Scripts 'FSCommand "ready"' # the movie runs
-sleep 1
-check_that "the Japanese line of a device-font field is drawn" eventually 5 has_ink "$win" 10 20 380 40
-check_that "and the Arabic line" eventually 5 has_ink "$win" 10 120 380 40
-check_that "where the same field without text stays blank" eval '! has_ink "$win" 10 220 380 40'
-stop "$pid"
+# With both renderers: Canvas 2D, the one this virtual display gets, and WebGL, the renderer of
+# every machine with a GPU. Lines in fonts the movie names (Arial, Times New Roman, which no
+# Debian machine has) and in _sans, _serif, _typewriter; the engine's own font has neither
+# script, so only the system's fonts can draw them.
+for renderer in canvas webgl; do
+    start_with C "$work/pub/Scripts" --renderer "$renderer" --trace-commands
+    win=$(find_window "$pid" "Scripts" 20)
+    eventually 20 log_has Scripts 'FSCommand "ready"' # the movie runs
+    sleep 1
+    check_that "$renderer: the Japanese line of a named font's field is drawn" \
+        eventually 5 has_ink "$win" 10 20 380 40
+    check_that "$renderer: and the Arabic line" eventually 5 has_ink "$win" 10 120 380 40
+    check_that "$renderer: where the same field without text stays blank" \
+        eval '! has_ink "$win" 10 220 380 40'
+    stop "$pid"
+    start_with C "$work/pub/Devices" --renderer "$renderer" --trace-commands
+    win=$(find_window "$pid" "Devices" 20)
+    eventually 20 log_has Devices 'FSCommand "ready"'
+    sleep 1
+    xwd -id "$win" -silent | "$convert" xwd:- "$work/devices-$renderer.png" 2>/dev/null
+    check_that "$renderer: the Japanese line in _sans is drawn" eventually 5 has_ink "$win" 10 20 380 40
+    check_that "$renderer: the Arabic line in _serif" eventually 5 has_ink "$win" 10 90 380 40
+    check_that "$renderer: the Japanese line in _typewriter" eventually 5 has_ink "$win" 10 160 380 40
+    check_that "$renderer: and the empty field stays blank" eval '! has_ink "$win" 10 230 380 40'
+    check_that "$renderer: with nothing said about the fonts" \
+        eval '! grep -q "fonts cannot be handed" "$work/Devices.log"'
+    stop "$pid"
+done
+check_that "the system's fonts are kept for the next start in the user's cache" \
+    eval 'ls "$XDG_CACHE_HOME"/malvesta/device-fonts-*.ttc >/dev/null'
 
 echo "== a file the movie hands the user goes through the save dialog"
 start_with C "$work/pub/Download" --trace-commands
@@ -819,6 +843,11 @@ check_that "the result is saved" file_is "$sandbox/home/Desktop/Echo_report.qres
 check_that "its web process runs in WebKit's sandbox (mount and process namespaces of its own)" \
     all_of web_process_in mnt "$pid" -- web_process_in pid "$pid"
 [ "$(id -u)" != 0 ] || check_that "with a user namespace of its own" web_process_in user "$pid"
+web=$(web_processes "$pid" | head -1)
+fonts=$(cd "$sandbox/home" && ls .cache/malvesta/device-fonts-*.ttc 2>/dev/null | head -1)
+check_that "which holds the device fonts' collection, but not the user's files" all_of \
+    [ -n "$web" ] -- [ -n "$fonts" ] -- [ -f "/proc/$web/root$sandbox/home/$fonts" ] -- \
+    [ -d "$sandbox/home/Desktop" ] -- [ ! -e "/proc/$web/root$sandbox/home/Desktop" ]
 check_that "and nothing is said of the sandbox" eval '! log_has user "the engine runs without"'
 stop "$pid"
 if [ "$(id -u)" = 0 ]; then
@@ -897,7 +926,8 @@ sleep 2
 busy=$(cpu_percent "$pid" 5)
 echo "     covered: $busy% of a core" >>"$work/trace.txt"
 check_that "fully covered by another window, under 5% of a core too" below "$busy" 5
-score() { xwd -id "$win" -silent 2>/dev/null | "$convert" xwd:- -crop 200x30+40+390 +repage rgb:- | md5sum; }
+# The sample quiz's score line (its text stands between rows 375 and 392).
+score() { xwd -id "$win" -silent 2>/dev/null | "$convert" xwd:- -crop 200x40+40+360 +repage rgb:- | md5sum; }
 stop "$cover_pid"
 sleep 1
 before=$(score)

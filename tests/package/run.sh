@@ -170,6 +170,9 @@ xdotool mousemove --window "$win" 600 520 click 1 # Quit: action 3
 check_that "its Quit closes the player" wait_exit "$pid" 15
 wait "$pid"
 check "with exit status 0" 0 $?
+check_that "it made the device fonts from the system's fonts, kept in the user's cache" all_of \
+    eval '! grep -q "fonts cannot be handed" "$work/sample.err"' -- \
+    eval 'ls "$XDG_CACHE_HOME"/malvesta/device-fonts-*.ttc >/dev/null 2>&1'
 
 echo "== a movie and a content folder name their package"
 start movie "$player" "$pub/Quiz1/Quiz1.swf"

@@ -50,10 +50,19 @@ TEST(RufflePage, PageCarriesThePolicyAndNoInlineScript) {
               std::string::npos);
 }
 
-TEST(RufflePage, BodyNamesTheRenderer) {
+TEST(RufflePage, BodyNamesTheRendererAndTheDeviceFonts) {
     EXPECT_NE(PlayerPage(TRenderer::WebGL).find("<body data-renderer=\"webgl\">"),
               std::string::npos);
     EXPECT_NE(PlayerPage(TRenderer::Canvas).find("<body data-renderer=\"canvas\">"),
+              std::string::npos);
+    // The fonts as the page's script reads them: the JSON of DeviceFontsJson in the attribute.
+    const std::string page =
+        PlayerPage(TRenderer::Canvas, kOrigin, "malvesta://player/app/fonts/device.ttc");
+    EXPECT_NE(page.find("<body data-renderer=\"canvas\" data-fonts=\"{&quot;sources&quot;:"
+                        "[&quot;malvesta://player/app/fonts/device.ttc&quot;],&quot;defaults&quot;:"
+                        "{&quot;sans&quot;:[&quot;Malvesta Device Sans&quot;],&quot;serif&quot;:"
+                        "[&quot;Malvesta Device Serif&quot;],&quot;typewriter&quot;:"
+                        "[&quot;Malvesta Device Typewriter&quot;]}}\">"),
               std::string::npos);
 }
 
