@@ -161,6 +161,48 @@ def cpu_share(pid, seconds):
     return 100.0 * sum(t - before.get(p, 0.0) for p, t in after.items()) / elapsed
 
 
+def cpu_by_process(pid, seconds, kind, others=None):
+    """The share of one core each kind of process in the tree of pid uses over the next seconds,
+    in %: {kind(p): share}, the kinds summed; others ({name: pid}, outside the tree) measured
+    alongside under their own names."""
+    others = others or {}
+
+    def sample():
+        pids = tree(pid)
+        return cpu_seconds(pids + list(others.values())), {p: kind(p) for p in pids}
+
+    (before, kinds), start = sample(), time.monotonic()
+    time.sleep(seconds)
+    (after, later), elapsed = sample(), time.monotonic() - start
+    kinds.update(later)
+    names = {p: n for n, p in others.items()}
+    shares = {}
+    for p, t in after.items():
+        name = names.get(p) or kinds.get(p)
+        if name:
+            shares[name] = shares.get(name, 0.0) + 100.0 * (t - before.get(p, 0.0)) / elapsed
+    return shares
+
+
+def process_kind(pid):
+    """What a process of the player's or Chromium's tree is: Chromium's children say it with
+    --type=, the player's with their program's name; None once it has gone."""
+    try:
+        with open(f"/proc/{pid}/cmdline") as f:
+            argv = f.read().replace("\0", " ").split()
+        with open(f"/proc/{pid}/comm") as f:
+            comm = f.read().strip()
+    except OSError:
+        return None
+    for arg in argv:
+        if arg.startswith("--type="):
+            return {"renderer": "renderer", "gpu-process": "GPU process", "utility": "utility",
+                    "zygote": "zygote", "crashpad-handler": "crashpad"}.get(arg[7:], arg[7:])
+    return {"WebKitWebProces": "web process", "WebKitNetworkPr": "network process",
+            "bwrap": "sandbox", "xdg-dbus-proxy": "sandbox", "chromium": "browser process",
+            "malvesta": "UI process"}.get(comm, comm)
+
+
 def mapped_files(pids):
     """The regular files the processes map."""
     files = set()
