@@ -2,6 +2,7 @@
 
 #include "base/UniqueAny.h"
 #include "flash/ruffle/DeviceFonts.h"
+#include "platform/FileSystem.h"
 
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
@@ -9,12 +10,10 @@
 #include <glib.h>
 #include <glib/gstdio.h>
 
-#include <fstream>
 #include <map>
 #include <memory>
 #include <sys/stat.h>
 #include <tuple>
-#include <unistd.h>
 
 namespace malvesta::ruffle {
 
@@ -169,26 +168,6 @@ std::string MakeCollection(const TChoice& choice) {
     return collection;
 }
 
-// Writes bytes to path through a temporary beside it, so a player starting at the same time
-// never reads half a file.
-bool WriteWhole(const fs::path& path, const std::string& bytes) {
-    std::string pattern = (path.parent_path() / ".device-fonts-XXXXXX").string();
-    const int fd = g_mkstemp(pattern.data());
-    if (fd < 0)
-        return false;
-    bool written = true;
-    for (std::size_t done = 0; written && done < bytes.size();) {
-        const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-        written = n > 0;
-        done += written ? static_cast<std::size_t>(n) : 0;
-    }
-    written = close(fd) == 0 && written;
-    if (written && g_rename(pattern.c_str(), path.c_str()) == 0)
-        return true;
-    g_unlink(pattern.c_str());
-    return false;
-}
-
 } // namespace
 
 std::string MakeDeviceFontCollection() {
@@ -215,7 +194,9 @@ fs::path DeviceFontCollection(std::string& why) {
         why = "FreeType cannot be started";
         return {};
     }
-    if (!WriteWhole(file, collection)) {
+    // Through a temporary and a rename, so a player starting at the same time never reads half
+    // a file.
+    if (!MakeSystemFileSystem()->WriteFileAtomic(file.string(), collection)) {
         why = "they cannot be kept in " + folder.string();
         return {};
     }

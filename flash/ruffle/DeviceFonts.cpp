@@ -396,10 +396,6 @@ std::string WriteDeviceFontCollection(const std::vector<TFaceSources>& faces,
     for (int i = 0; i < 5; ++i)
         post.U32(0);
 
-    struct TTable {
-        std::string_view tag;
-        std::string bytes;
-    };
     const auto hhea = [&](const TFaceMetrics& m) {
         TTableWriter w;
         w.U32(0x00010000);
@@ -442,19 +438,15 @@ std::string WriteDeviceFontCollection(const std::vector<TFaceSources>& faces,
             for (int i = 0; i < 4; ++i)
                 file.U32(0);
     }
-    const auto placeTable = [&](std::string_view bytes) {
-        file.PadTo(4);
-        const std::size_t at = file.Size();
-        file.Bytes(bytes);
-        return std::make_pair(static_cast<std::uint32_t>(at),
-                              static_cast<std::uint32_t>(bytes.size()));
-    };
     struct TPlaced {
         std::uint32_t offset, length, checksum;
     };
+    // Appends a table at the next 4-byte boundary.
     const auto place = [&](std::string_view bytes) {
-        const auto [offset, length] = placeTable(bytes);
-        return TPlaced{offset, length, Checksum(bytes)};
+        file.PadTo(4);
+        const auto offset = static_cast<std::uint32_t>(file.Size());
+        file.Bytes(bytes);
+        return TPlaced{offset, static_cast<std::uint32_t>(bytes.size()), Checksum(bytes)};
     };
     const TPlaced shared[] = {place(glyf.Bytes()), place(head.Bytes()), place(hmtx.Bytes()),
                               place(loca.Bytes()), place(maxp.Bytes()), place(post.Bytes())};

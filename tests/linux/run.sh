@@ -91,10 +91,17 @@ package() { # package NAME CAPTION WIDTH HEIGHT COLOR FULLSCREEN: folder with se
 XML
 }
 avm1() { python3 "$here/avm1.py" "$@"; }
+haxe_movie() { # haxe_movie OUT.swf MAIN: an AVM2 movie of 400 x 300 from movies/MAIN.hx
+    (cd "$here/movies" && haxe -swf "$1" -swf-version 10 -swf-header 400:300:24:FFFFFF -main "$2") ||
+        echo "haxe failed on $2"
+}
+haxe_package() { # haxe_package NAME: a white 400 x 300 package NAME playing movies/NAME.hx
+    package "$1" "$1" 400 300 16777215 no
+    haxe_movie "$work/pub/$1/$1.swf" "$1"
+}
 
 package Echo "Echo quiz" 640 480 255 no # 255 is red in the settings' 0x00BBGGRR
-(cd "$here/movies" && haxe -swf "$work/pub/Echo/Echo.swf" -swf-version 10 \
-    -swf-header 400:300:24:FFFFFF -main Echo) || echo "haxe failed"
+haxe_movie "$work/pub/Echo/Echo.swf" Echo
 mkdir -p "$work/pub/Quiz1" && cp "$here/../../samples/Quiz1/standalone.xml" "$work/pub/Quiz1/"
 (cd "$here/../../samples/quiz" && haxe -swf "$work/pub/Quiz1/Quiz1.swf" -swf-version 10 \
     -swf-header 800:600:24:FFFFFF -main Main) || echo "haxe failed on the sample quiz"
@@ -166,31 +173,17 @@ printf '<quiz><caption>Unclosed</caption>' >"$work/pub/Unclosed/standalone.xml"
 mkfifo "$work/pub/Piped/standalone.xml"
 for name in Unclosed Blank Piped; do cp "$work/pub/Old/Old.swf" "$work/pub/$name/$name.swf"; done
 # AVM2 movies: device-font text over several lines; a file handed to the user.
-package Lines "Lines" 400 300 16777215 no
-(cd "$here/movies" && haxe -swf "$work/pub/Lines/Lines.swf" -swf-version 10 \
-    -swf-header 400:300:24:FFFFFF -main Lines) || echo "haxe failed on Lines"
-package Scripts "Scripts" 400 300 16777215 no
-(cd "$here/movies" && haxe -swf "$work/pub/Scripts/Scripts.swf" -swf-version 10 \
-    -swf-header 400:300:24:FFFFFF -main Scripts) || echo "haxe failed on Scripts"
-package Devices "Devices" 400 300 16777215 no
-(cd "$here/movies" && haxe -swf "$work/pub/Devices/Devices.swf" -swf-version 10 \
-    -swf-header 400:300:24:FFFFFF -main Devices) || echo "haxe failed on Devices"
-package Download "Download" 400 300 16777215 no
-(cd "$here/movies" && haxe -swf "$work/pub/Download/Download.swf" -swf-version 10 \
-    -swf-header 400:300:24:FFFFFF -main Download) || echo "haxe failed on Download"
-package Navigate "Navigate" 400 300 16777215 no
-(cd "$here/movies" && haxe -swf "$work/pub/Navigate/Navigate.swf" -swf-version 10 \
-    -swf-header 400:300:24:FFFFFF -main Navigate) || echo "haxe failed on Navigate"
-package Nul "Nul" 400 300 16777215 no
-(cd "$here/movies" && haxe -swf "$work/pub/Nul/Nul.swf" -swf-version 10 \
-    -swf-header 400:300:24:FFFFFF -main Nul) || echo "haxe failed on Nul"
+haxe_package Lines
+haxe_package Scripts
+haxe_package Devices
+haxe_package Download
+haxe_package Navigate
+haxe_package Nul
 # Movies on their own, outside any package.
 mkdir -p "$work/loose"
 avm1 "$work/loose/Tinted.swf" tinted
 avm1 "$work/loose/Untagged.swf" untagged
-package Keys "Keys" 400 300 16777215 no
-(cd "$here/movies" && haxe -swf "$work/pub/Keys/Keys.swf" -swf-version 10 \
-    -swf-header 400:300:24:FFFFFF -main Keys) || echo "haxe failed on Keys"
+haxe_package Keys
 # Sounds: event sounds (PCM, G.711 A-law and mu-law), a sound the movie writes sample by sample
 # (SampleDataEvent), and a silent movie, each on its own and as a web page for Chromium.
 mkdir -p "$work/sound"
@@ -198,8 +191,7 @@ avm1 "$work/sound/Pcm.swf" tone
 avm1 "$work/sound/Alaw.swf" alaw
 avm1 "$work/sound/Mulaw.swf" ulaw
 avm1 "$work/sound/Silent.swf" idle
-(cd "$here/movies" && haxe -swf "$work/sound/Generated.swf" -swf-version 10 \
-    -swf-header 400:300:24:FFFFFF -main Generated) || echo "haxe failed on Generated"
+haxe_movie "$work/sound/Generated.swf" Generated
 tool=$build/tools/malvesta-tool
 
 # --- driving the player ------------------------------------------------------------------
