@@ -56,6 +56,470 @@
         report(args.map(String).join(" "));
     };
 
+    // The engine's Canvas 2D renderer paints every frame of the movie anew, also when nothing on
+    // the stage has changed, as while a quiz waits for an answer; the browser then takes the
+    // whole unchanged stage to the screen again, which in WebKitGTK costs more than the engine's
+    // own work. So the drawing of each task on a canvas of the page (the engine draws a frame in
+    // one animation-frame callback) is held until the task ends, and then drawn only if it
+    // differs from the last frame drawn there.
+    // A held frame is dropped only when all of this holds, so that drawing it would give the
+    // same pixels and leave the same state: it repeats the last drawn frame call for call with
+    // the same arguments (paths and gradients compared by how they were built), begins from the
+    // same state (read from the context), begins by covering the whole canvas (clearRect, or
+    // fillRect with "copy", untransformed), restores every state it saves and clips only inside
+    // them, and the canvas has been neither resized nor cleared since. Any other call, or a read
+    // of the context or of the canvas, draws the held frame at once and lets the rest of the
+    // task's drawing through as it comes.
+    // Watching costs a movie that draws much, or anew, every frame: after a frame of more than
+    // `longest` calls, one drawn through, or `changing` frames in a row on one canvas that
+    // differ, the context and paths get their own methods back for `resting` ms, and what was
+    // recorded before is not compared with again.
+    function holdRepeatedFrames() {
+        if (typeof Path2D !== "function" || typeof DOMMatrixReadOnly !== "function" ||
+            typeof CanvasRenderingContext2D !== "function" || typeof CanvasGradient !== "function" ||
+            typeof CanvasPattern !== "function" || typeof WeakMap !== "function") {
+            return;
+        }
+        const longest = 2000;
+        const changing = 24;
+        const resting = 1000;
+        const NativePath2D = Path2D;
+        const Context = CanvasRenderingContext2D.prototype;
+        const native = (prototype, name) => Object.getOwnPropertyDescriptor(prototype, name);
+
+        // Each watching period is an epoch: what was made or recorded in another one, when
+        // paths could change unseen, matches nothing but itself.
+        let epoch = 0;
+        let watching = false;
+
+        // How each path, gradient and pattern was built in its epoch, one entry per call, the
+        // first `kept` only (a path the engine makes anew for each frame takes few), with the
+        // count of its calls; opaque when a call of it was only counted.
+        const recipes = new WeakMap();
+        const kept = 16;
+        const unknown = Object.freeze({}); // a value that can change behind our back
+        const isBuilt = (value) =>
+            value instanceof NativePath2D || value instanceof CanvasGradient ||
+            value instanceof CanvasPattern;
+        function recipeOf(object) {
+            let recipe = recipes.get(object);
+            if (!recipe || recipe.epoch !== epoch) {
+                recipe = { calls: [], count: 0, epoch, opaque: !!recipe };
+                recipes.set(object, recipe);
+            }
+            return recipe;
+        }
+        // A value as it is now: primitives as they are; a path, gradient or pattern with the
+        // count of its calls; a matrix by its numbers; `unknown` for anything else.
+        function snapshot(value) {
+            if (value === null || (typeof value !== "object" && typeof value !== "function" &&
+                typeof value !== "symbol")) {
+                return value;
+            }
+            if (isBuilt(value)) {
+                const recipe = recipes.get(value);
+                return { o: value, n: recipe && recipe.epoch === epoch ? recipe.count : -1 };
+            }
+            if (value instanceof DOMMatrixReadOnly) {
+                return { m: [value.a, value.b, value.c, value.d, value.e, value.f] };
+            }
+            return unknown;
+        }
+        function sameSnapshot(x, y) {
+            if (x === unknown || y === unknown) {
+                return false;
+            }
+            if (x === y) {
+                return true;
+            }
+            if (typeof x !== "object" || typeof y !== "object" || x === null || y === null) {
+                return false;
+            }
+            if (x.m || y.m) {
+                return !!x.m && !!y.m && x.m.every((n, i) => n === y.m[i]);
+            }
+            if (x.n !== y.n) {
+                return false;
+            }
+            if (x.o === y.o) {
+                return true;
+            }
+            if (x.n < 0) {
+                return false;
+            }
+            const a = recipes.get(x.o), b = recipes.get(y.o);
+            return a.epoch === epoch && b.epoch === epoch && !a.opaque && !b.opaque &&
+                x.n <= kept && Object.getPrototypeOf(x.o) === Object.getPrototypeOf(y.o) &&
+                a.calls.slice(0, x.n).every((call, i) => sameCall(call, b.calls[i]));
+        }
+        const sameCall = (a, b) =>
+            !!b && a.name === b.name && !a.set === !b.set && a.args.length === b.args.length &&
+            a.args.every((s, i) => sameSnapshot(s, b.args[i]));
+        // Records name(...args) in the object's recipe; a call that cannot be compared, or one
+        // only counted, makes the object match only itself.
+        function record(object, name, args) {
+            const recipe = recipeOf(object);
+            recipe.count++;
+            const snaps = args && Array.from(args, snapshot);
+            if (!snaps || snaps.includes(unknown)) {
+                recipe.opaque = true;
+            } else if (recipe.calls.length < kept) {
+                recipe.calls.push({ name, args: snaps });
+            }
+        }
+
+        // The methods and properties handed over while watching, each with its own one.
+        const swaps = [];
+        const swap = (target, name, watched) => {
+            swaps.push({ target, name, own: native(target, name), watched });
+        };
+        class RecordedPath2D extends NativePath2D {
+            constructor(...args) {
+                super(...args);
+                record(this, "new", args);
+            }
+        }
+        swap(window, "Path2D", { value: RecordedPath2D, writable: true, configurable: true });
+        // A path's construction and the paths added to it are its recipe (a path made from a
+        // string or from another path included); one drawn into with lines, curves or shapes
+        // only counts them: the engine keeps those, and recording each of their segments would
+        // cost a movie that draws many of them anew much of its frame rate.
+        for (const name of Object.getOwnPropertyNames(NativePath2D.prototype)) {
+            const method = native(NativePath2D.prototype, name).value;
+            if (name !== "constructor" && typeof method === "function") {
+                swap(NativePath2D.prototype, name, { value: function (...args) {
+                    record(this, name, name === "addPath" ? args : null);
+                    return method.apply(this, args);
+                }, writable: true, configurable: true });
+            }
+        }
+        for (const [type, name] of [[CanvasGradient, "addColorStop"], [CanvasPattern, "setTransform"]]) {
+            const method = type.prototype[name];
+            if (typeof method === "function") {
+                swap(type.prototype, name, { value: function (...args) {
+                    record(this, name, args);
+                    return method.apply(this, args);
+                }, writable: true, configurable: true });
+            }
+        }
+
+        // The context's own methods and property accessors, used by what draws held frames.
+        const methods = {};
+        const setters = {};
+        const getters = {};
+        for (const name of Object.getOwnPropertyNames(Context)) {
+            const own = native(Context, name);
+            if (typeof own.value === "function" && name !== "constructor") {
+                methods[name] = own.value;
+            } else if (own.get) {
+                getters[name] = own.get;
+                setters[name] = own.set;
+            }
+        }
+        // What a held frame's drawing depends on besides its calls.
+        const properties = ["fillStyle", "strokeStyle", "globalAlpha", "globalCompositeOperation",
+            "lineWidth", "lineCap", "lineJoin", "miterLimit", "lineDashOffset", "filter",
+            "imageSmoothingEnabled", "imageSmoothingQuality", "shadowBlur", "shadowColor",
+            "shadowOffsetX", "shadowOffsetY"].filter((name) => getters[name] && setters[name]);
+        const heldProperties = new Set(properties);
+        // The calls held, with the arguments they can take without throwing.
+        const numbers = (args, count) =>
+            args.length === count && args.every((a) => typeof a === "number");
+        const isRule = (rule) => rule === undefined || rule === "nonzero" || rule === "evenodd";
+        const holdable = {
+            save: (args) => args.length === 0,
+            restore: (args) => args.length === 0,
+            resetTransform: (args) => args.length === 0,
+            setTransform: (args) => numbers(args, 6),
+            fillRect: (args) => numbers(args, 4),
+            clearRect: (args) => numbers(args, 4),
+            strokeRect: (args) => numbers(args, 4),
+            fill: (args) => args.length <= 2 && args[0] instanceof NativePath2D && isRule(args[1]),
+            clip: (args) => args.length <= 2 && args[0] instanceof NativePath2D && isRule(args[1]),
+            stroke: (args) => args.length === 1 && args[0] instanceof NativePath2D,
+        };
+        const makers = new Set(["createLinearGradient", "createRadialGradient", "createConicGradient"]);
+
+        const pending = new WeakMap(); // canvas -> draws what its context holds now
+        const flushPending = (canvas) => {
+            const flush = canvas && pending.get(canvas);
+            if (flush) {
+                flush();
+            }
+        };
+        const reset = new WeakSet(); // canvases resized or cleared since their last frame
+        for (const name of ["width", "height"]) {
+            const property = native(HTMLCanvasElement.prototype, name);
+            Object.defineProperty(HTMLCanvasElement.prototype, name, {
+                ...property,
+                set(value) {
+                    flushPending(this);
+                    reset.add(this);
+                    property.set.call(this, value);
+                },
+            });
+        }
+        for (const name of ["toDataURL", "toBlob", "captureStream", "transferControlToOffscreen"]) {
+            const method = HTMLCanvasElement.prototype[name];
+            if (typeof method === "function") {
+                HTMLCanvasElement.prototype[name] = function (...args) {
+                    flushPending(this);
+                    return method.apply(this, args);
+                };
+            }
+        }
+        if (typeof window.createImageBitmap === "function") {
+            const make = window.createImageBitmap;
+            window.createImageBitmap = function (source, ...args) {
+                flushPending(source);
+                return make.call(this, source, ...args);
+            };
+        }
+        window.addEventListener("contextrestored", (event) => reset.add(event.target), true);
+
+        // One canvas's drawing: `frame` the task's, {calls, start (the state it began in),
+        // depth (saves not restored), balanced, mode}, mode one of
+        //   "held": each call so far repeats the last frame's, and none has been drawn;
+        //   "live": drawn as it comes, and recorded to compare the next frame with;
+        //   "through": drawn as it comes, not comparable;
+        // `last` the last frame drawn, {calls, state, width, height, epoch}, when the next one
+        // may repeat it.
+        const canvases = new WeakMap(); // context -> its canvas's drawing
+        const drawingNow = new Set(); // the drawings with a frame begun in this task
+        function drawingOf(context) {
+            let drawing = canvases.get(context);
+            if (!drawing) {
+                drawing = { context, canvas: context.canvas, frame: null, last: null, changedInARow: 0,
+                    countedIn: epoch };
+                canvases.set(context, drawing);
+            }
+            return drawing;
+        }
+        const run = (context, call) => {
+            if (call.set) {
+                setters[call.name].call(context, call.value);
+            } else {
+                methods[call.name].apply(context, call.values);
+            }
+        };
+        function state(context) {
+            const m = methods.getTransform.call(context);
+            return [m.a, m.b, m.c, m.d, m.e, m.f, methods.getLineDash.call(context).join(","),
+                ...properties.map((name) => snapshot(getters[name].call(context)))];
+        }
+        const sameState = (a, b) => a.every((s, i) => sameSnapshot(s, b[i]));
+        // Whether the frame, begun in the state given, first covers the whole canvas.
+        function coversFirst(canvas, calls, start) {
+            let identity = start.slice(0, 6).join() === "1,0,0,1,0,0";
+            let composite = start[7 + properties.indexOf("globalCompositeOperation")];
+            for (const call of calls) {
+                if (call.set) {
+                    if (call.name === "globalCompositeOperation") {
+                        composite = call.value;
+                    }
+                } else if (call.name === "resetTransform") {
+                    identity = true;
+                } else if (call.name === "setTransform") {
+                    identity = call.values.join() === "1,0,0,1,0,0";
+                } else if (call.name !== "save" && call.name !== "restore") {
+                    const [x, y, w, h] = call.values;
+                    return identity && (call.name === "clearRect" ||
+                        (call.name === "fillRect" && composite === "copy")) &&
+                        x <= 0 && y <= 0 && x + w >= canvas.width && y + h >= canvas.height;
+                }
+            }
+            return false;
+        }
+        // Draws what is held; the rest of the task is drawn as it comes. A frame that cannot be
+        // compared, as one that reads the context, says the movie draws in ways not watched.
+        function draw(drawing, mode) {
+            const frame = drawing.frame;
+            if (frame.mode === "held") {
+                frame.calls.forEach((call) => run(drawing.context, call));
+            }
+            if (frame.mode !== "through") {
+                frame.mode = mode;
+            }
+            if (mode === "through") {
+                rest();
+            }
+        }
+        function end(drawing) {
+            const frame = drawing.frame;
+            const canvas = drawing.canvas;
+            const repeat = frame.mode === "held" && frame.calls.length === drawing.last.calls.length;
+            if (!repeat) {
+                draw(drawing, "live");
+            }
+            drawing.frame = null;
+            drawingNow.delete(drawing);
+            pending.delete(canvas);
+            if (repeat) {
+                drawing.changedInARow = 0;
+                return; // the canvas shows it already
+            }
+            reset.delete(canvas);
+            drawing.last = frame.mode === "live" && frame.balanced && frame.depth === 0 &&
+                coversFirst(canvas, frame.calls, frame.start) ? {
+                    calls: frame.calls, state: frame.start, width: canvas.width,
+                    height: canvas.height, epoch,
+                } : null;
+            if (drawing.countedIn !== epoch) {
+                drawing.countedIn = epoch;
+                drawing.changedInARow = 0;
+            }
+            if (++drawing.changedInARow >= changing) {
+                rest();
+            }
+        }
+        // Begins the task's frame on the canvas at its first call.
+        function begin(drawing) {
+            const canvas = drawing.canvas;
+            const start = state(drawing.context);
+            const last = drawing.last;
+            const comparable = !!last && last.epoch === epoch && !reset.has(canvas) &&
+                last.width === canvas.width && last.height === canvas.height &&
+                sameState(start, last.state);
+            drawing.frame = { calls: [], start, depth: 0, balanced: true,
+                mode: comparable ? "held" : "live" };
+            drawingNow.add(drawing);
+            pending.set(canvas, () => draw(drawing, "through"));
+            queueMicrotask(() => end(drawing));
+        }
+        // Whether the call is held (true), or is to be made now.
+        function hold(drawing, call) {
+            const frame = drawing.frame;
+            if (frame.mode === "through") {
+                return false;
+            }
+            if (frame.calls.length >= longest) {
+                draw(drawing, "through");
+                return false;
+            }
+            if (frame.mode === "held" && !sameCall(call, drawing.last.calls[frame.calls.length])) {
+                draw(drawing, "live");
+            }
+            frame.calls.push(call);
+            return frame.mode === "held";
+        }
+        // Whether the frame, as far as it has come, still leaves the state as it found it.
+        function count(frame, name) {
+            if (name === "save") {
+                frame.depth++;
+            } else if (name === "restore") {
+                frame.balanced = frame.balanced && frame.depth > 0;
+                frame.depth = Math.max(0, frame.depth - 1);
+            } else if (name === "clip" && frame.depth === 0) {
+                frame.balanced = false;
+            }
+        }
+        // The drawing of the context's canvas, its frame begun, when the canvas is on the page.
+        function watched(context) {
+            const drawing = drawingOf(context);
+            if (!drawing.frame) {
+                if (!drawing.canvas || !drawing.canvas.isConnected) {
+                    return null;
+                }
+                begin(drawing);
+            }
+            return drawing;
+        }
+        // Anything else done with the context: what is held is drawn first.
+        function passThrough(context) {
+            const drawing = canvases.get(context);
+            if (drawing && drawing.frame) {
+                draw(drawing, "through");
+            }
+        }
+        for (const [name, method] of Object.entries(methods)) {
+            let watchedMethod;
+            if (holdable[name]) {
+                watchedMethod = function (...args) {
+                    const values = name === "setTransform" && args.length === 1 &&
+                        args[0] instanceof DOMMatrixReadOnly
+                        ? [args[0].a, args[0].b, args[0].c, args[0].d, args[0].e, args[0].f]
+                        : args;
+                    const drawing = watched(this);
+                    if (!drawing || !holdable[name](values)) {
+                        passThrough(this);
+                        return method.apply(this, args);
+                    }
+                    count(drawing.frame, name);
+                    const isHeld = hold(drawing, { name, args: values.map(snapshot), values });
+                    return isHeld ? undefined : method.apply(this, values);
+                };
+            } else if (makers.has(name)) {
+                watchedMethod = function (...args) {
+                    const made = method.apply(this, args);
+                    if (made) {
+                        record(made, name, args);
+                    }
+                    return made;
+                };
+            } else {
+                watchedMethod = function (...args) {
+                    passThrough(this);
+                    // An image drawn or made a pattern of is taken as it is now.
+                    if (name === "drawImage" || name === "createPattern") {
+                        flushPending(args[0]);
+                    }
+                    const result = method.apply(this, args);
+                    if (name === "createPattern" && result) {
+                        record(result, name, null);
+                    }
+                    return result;
+                };
+            }
+            swap(Context, name, { value: watchedMethod, writable: true, configurable: true });
+        }
+        for (const name of Object.keys(getters)) {
+            if (name === "canvas") {
+                continue;
+            }
+            const get = getters[name], set = setters[name];
+            swap(Context, name, {
+                get() {
+                    passThrough(this);
+                    return get.call(this);
+                },
+                set: set && function (value) {
+                    const drawing = heldProperties.has(name) ? watched(this) : null;
+                    const snap = drawing ? snapshot(value) : unknown;
+                    if (snap === unknown) {
+                        passThrough(this);
+                        set.call(this, value);
+                    } else if (!hold(drawing, { set: true, name, value, args: [snap] })) {
+                        set.call(this, value);
+                    }
+                },
+                configurable: true,
+            });
+        }
+
+        function install(descriptor) {
+            for (const item of swaps) {
+                Object.defineProperty(item.target, item.name, item[descriptor]);
+            }
+        }
+        function watch() {
+            epoch++;
+            watching = true;
+            install("watched");
+        }
+        function rest() {
+            if (!watching) {
+                return;
+            }
+            watching = false;
+            // The rest of this task's drawing goes straight to the canvases.
+            drawingNow.forEach((drawing) => draw(drawing, "through"));
+            install("own");
+            setTimeout(watch, resting);
+        }
+        watch();
+    }
+    holdRepeatedFrames();
+
     const ruffle = window.RufflePlayer.newest();
     let player = null;
     let mouse = true;

@@ -105,6 +105,40 @@ async function notice(t) {
     });
 }
 
+// Counts, from before the page's scripts, the rectangles and paths filled on any canvas
+// (window.drawn) and on window.countedCanvas (window.drawnOn).
+function countDrawing() {
+    window.drawn = 0;
+    window.drawnOn = 0;
+    for (const name of ["fillRect", "fill"]) {
+        const method = CanvasRenderingContext2D.prototype[name];
+        CanvasRenderingContext2D.prototype[name] = function (...args) {
+            window.drawn++;
+            window.drawnOn += this.canvas === window.countedCanvas;
+            return method.apply(this, args);
+        };
+    }
+}
+
+const pause = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+const drawn = (t) => t.page.evaluate(() => window.drawn);
+
+// Waits for a second in which the page draws nothing (the engine rests from watching its
+// frames for a while after a busy start); the count then.
+async function quiet(t) {
+    let before = await drawn(t);
+    for (let i = 0; i < 10; i++) {
+        await pause(1000);
+        const now = await drawn(t);
+        if (now === before) {
+            assert.ok(now > 0, "the stage was never drawn");
+            return now;
+        }
+        before = now;
+    }
+    assert.fail("the quiz at rest is drawn again and again");
+}
+
 async function scenarios(env) {
     const idle = makePackage(env, "Idle", [], { xml: settings({ caption: "Erdkunde: Flüsse &amp; Seen" }) });
     const full = makePackage(env, "Full", [], { xml: settings({ fullscreen: "yes" }) });
@@ -131,6 +165,12 @@ async function scenarios(env) {
     ]);
     const lms = makePackage(env, "Lms", [["fscommand", "save", "Score: 3 of 3"], ["fscommand", "action", "3"]]);
     const cut = makePackage(env, "Cut", [["fscommand", "save", "x"]]);
+
+    // The sample quiz's page drawn with Canvas 2D, the renderer the Linux player takes on a
+    // machine without a GPU (the published page asks for WebGL).
+    const canvasSample = publish(env, path.join(env.build, "samples/Quiz1.exe"));
+    const canvasPage = path.join(canvasSample, "index.html");
+    fs.writeFileSync(canvasPage, fs.readFileSync(canvasPage, "utf8").replace('data-renderer="webgl"', 'data-renderer="canvas"'));
 
     const sites = {
         idle: publish(env, idle),
@@ -172,6 +212,214 @@ async function scenarios(env) {
     });
 
     return [
+        {
+            name: "web page: a quiz at rest is not drawn again, an answer shows at once",
+            site: canvasSample,
+            viewport: { width: 800, height: 600 },
+            async run(t) {
+                await t.page.evaluateOnNewDocument(countDrawing);
+                await t.goto("index.html");
+                assert.equal(await t.page.evaluate(() => document.body.dataset.renderer), "canvas");
+                const [left, top] = await stageRect(t);
+                await t.waitFor(async () => near(await t.pixel(left + 60, top + 505), [0xf0, 0xf0, 0xf0]), "the sample's buttons", 20000);
+                const atRest = await quiet(t);
+                await pause(1000); // 24 frames of the movie
+                assert.equal(await drawn(t), atRest, "the unchanged stage drawn again");
+                // The first question's text, then the second's after an answer (headless
+                // Chromium's first click on the stage never reaches the movie).
+                const question = async () => {
+                    const shot = await t.screenshot();
+                    const rows = [];
+                    for (let y = top + 110; y < top + 160; y += 2) {
+                        for (let x = left + 40; x < left + 760; x += 2) {
+                            rows.push(shot.pixel(x, y).slice(0, 3).join(","));
+                        }
+                    }
+                    return rows.join(" ");
+                };
+                const first = await question();
+                await t.page.mouse.click(left + 700, top + 300);
+                await t.page.mouse.click(left + 60, top + 190);
+                await t.waitFor(async () => (await question()) !== first, "the second question on the screen");
+                assert.ok((await drawn(t)) > atRest);
+            },
+        },
+        {
+            name: "web page: a canvas frame is held back only when it repeats the last one",
+            site: canvasSample,
+            async run(t) {
+                await t.page.evaluateOnNewDocument(countDrawing);
+                await t.goto("index.html");
+                await quiet(t);
+                // Frames drawn on canvases of the page, one animation frame each; after each,
+                // the pixel at (5, 5) of the first and whether it was drawn on.
+                const results = await t.page.evaluate(async () => {
+                    const made = () => {
+                        const canvas = document.createElement("canvas");
+                        canvas.width = 20;
+                        canvas.height = 10;
+                        document.body.appendChild(canvas);
+                        return canvas;
+                    };
+                    const canvas = made();
+                    window.countedCanvas = canvas;
+                    const context = canvas.getContext("2d");
+                    const other = made().getContext("2d");
+                    const cover = (color) => {
+                        context.resetTransform();
+                        context.globalCompositeOperation = "copy";
+                        context.fillStyle = color;
+                        context.fillRect(0, 0, 20, 10);
+                        context.globalCompositeOperation = "source-over";
+                    };
+                    const matrix = new DOMMatrix();
+                    // A path kept, and one made from it for each frame, as the engine does
+                    // for a mask; or one drawn into anew for each frame.
+                    const square = new Path2D();
+                    square.rect(0, 0, 10, 10);
+                    const path = (x) => () => {
+                        cover("#00ff00");
+                        const p = new Path2D();
+                        p.addPath(square, new DOMMatrix([1, 0, 0, 1, x, 0]));
+                        context.fillStyle = "#0000ff";
+                        context.fill(p);
+                    };
+                    const drawnAnew = () => {
+                        cover("#00ff00");
+                        const p = new Path2D();
+                        p.rect(10, 0, 10, 10);
+                        context.fillStyle = "#0000ff";
+                        context.fill(p);
+                    };
+                    const moved = (e) => () => {
+                        cover("#00ff00");
+                        matrix.e = e;
+                        context.setTransform(matrix);
+                        context.fillStyle = "#ffffff";
+                        context.fillRect(0, 0, 10, 10);
+                    };
+                    const kept = () => {
+                        context.save();
+                        moved(10)();
+                        context.restore();
+                    };
+                    const dim = () => {
+                        context.resetTransform();
+                        context.fillStyle = "rgba(0, 0, 0, 0.5)";
+                        context.fillRect(0, 0, 20, 10);
+                    };
+                    const clipped = () => {
+                        cover("#ff0000");
+                        context.clip(square);
+                        cover("#0000ff");
+                    };
+                    // Two colours, red where the pixel is; both leave the same state.
+                    const halves = (color) => () => {
+                        cover(color);
+                        context.fillStyle = "#0000ff";
+                        context.fillRect(10, 0, 10, 10);
+                    };
+                    // Another canvas drawn on at length, then, a second later, when the first
+                    // one's own paths are back, its first frame is not held.
+                    const heavy = () => {
+                        for (let i = 0; i < 2500; i++) {
+                            other.fillRect(0, 0, 1, 1);
+                        }
+                    };
+                    const later = () => new Promise((resolve) => setTimeout(resolve, 1500));
+                    // A frame that repeats the one before is drawn once more when it begins in
+                    // another state (the one the frame before left), and held back after that.
+                    const frames = [
+                        ["first", () => cover("#ff0000")],
+                        ["the same, begun in the state the first left", () => cover("#ff0000")],
+                        ["the same again", () => cover("#ff0000")],
+                        ["another colour", () => cover("#00ff00")],
+                        ["a path", path(0)],
+                        ["the same path made anew", path(0)],
+                        ["the same path made anew again", path(0)],
+                        ["a path made otherwise", path(10)],
+                        ["a path drawn into", drawnAnew],
+                        ["that again", drawnAnew],
+                        ["and again", drawnAnew],
+                        ["a matrix", moved(0)],
+                        ["the same matrix object changed", moved(10)],
+                        ["that again", moved(10)],
+                        ["and again", moved(10)],
+                        ["the canvas cleared, a frame that leaves the state as it found it", () => { canvas.width = 20; kept(); }],
+                        ["the same again", kept],
+                        ["the canvas cleared, then the same frame", () => { canvas.width = 20; kept(); }],
+                        ["no cover first", dim],
+                        ["the same, no cover first", dim],
+                        ["a save left open", () => { context.resetTransform(); context.save(); cover("#ff0000"); }],
+                        ["a clip outside its own saves", clipped],
+                        ["the same clip again", clipped],
+                        ["the canvas cleared", () => { canvas.width = 20; halves("#ff0000")(); }],
+                        ["the same, begun in the state the one before left", halves("#ff0000")],
+                        ["the same again", halves("#ff0000")],
+                        ["the other canvas drawn on at length", heavy],
+                        ["another picture while watching rests", halves("#00ff00")],
+                        ["the same again while watching rests", halves("#00ff00")],
+                        ["the picture before, when watching is back", async () => { await later(); halves("#ff0000")(); }],
+                        ["the same again", halves("#ff0000")],
+                        ["begun as the same, the other canvas drawn on at length, then more", () => {
+                            cover("#ff0000");
+                            heavy();
+                            context.fillStyle = "#0000ff";
+                            context.fillRect(0, 0, 10, 10);
+                        }],
+                    ];
+                    const out = [];
+                    for (const [name, draw] of frames) {
+                        await new Promise((resolve) => requestAnimationFrame(async () => { await draw(); resolve(); }));
+                        await new Promise((resolve) => setTimeout(resolve, 0));
+                        out.push([name, Array.from(context.getImageData(5, 5, 1, 1).data.slice(0, 3)), window.drawnOn]);
+                        window.drawnOn = 0;
+                    }
+                    return out;
+                });
+                const expected = [
+                    // pixel at (5, 5), drawn
+                    [[255, 0, 0], true],
+                    [[255, 0, 0], true],
+                    [[255, 0, 0], false],
+                    [[0, 255, 0], true],
+                    [[0, 0, 255], true],
+                    [[0, 0, 255], true],
+                    [[0, 0, 255], false],
+                    [[0, 255, 0], true],
+                    [[0, 255, 0], true],
+                    [[0, 255, 0], true],
+                    [[0, 255, 0], true],
+                    [[255, 255, 255], true],
+                    [[0, 255, 0], true],
+                    [[0, 255, 0], true],
+                    [[0, 255, 0], false],
+                    [[0, 255, 0], true],
+                    [[0, 255, 0], false],
+                    [[0, 255, 0], true],
+                    [[0, 127, 0], true],
+                    [[0, 63, 0], true],
+                    [[255, 0, 0], true],
+                    [[0, 0, 255], true],
+                    [[0, 0, 255], true],
+                    [[255, 0, 0], true],
+                    [[255, 0, 0], true],
+                    [[255, 0, 0], false],
+                    [[255, 0, 0], false],
+                    [[0, 255, 0], true],
+                    [[0, 255, 0], true],
+                    [[255, 0, 0], true],
+                    [[255, 0, 0], false],
+                    [[0, 0, 255], true],
+                ];
+                assert.equal(results.length, expected.length);
+                for (const [i, [pixel, drawnOn]] of expected.entries()) {
+                    const [name, actual, count] = results[i];
+                    assert.ok(actual.every((v, j) => Math.abs(v - pixel[j]) <= 2), `${name}: ${actual} is not ${pixel}`);
+                    assert.equal(count > 0, drawnOn, `${name}: drawn ${count} times`);
+                }
+            },
+        },
         {
             name: "web page: the caption is the title, the stage its size and colour",
             site: sites.idle,
