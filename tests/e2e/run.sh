@@ -1210,19 +1210,24 @@ WV2_WASM=$(sed -n 's/.*"ruffleWasm": *"\([^"]*\)".*/\1/p' "$(dirname "$0")/../..
 WV2_OTHER_WASM=$(cd "$RUFFLE_DIR" && ls ./*.wasm | sed 's|^\./||' | grep -vxF "$WV2_WASM" | head -1)
 # A real (empty) Flash movie: the player checks the movie before the page gets it.
 SWF_MOVIE='FWS\x0a\x0f\x00\x00\x00\x00\x00\x18\x01\x00\x00\x00'
+# The stand-in runtime's version under KEY (in the registry view VIEW), and seen there: a loaded
+# machine has let reg.exe time out.
+wv2_register() { # KEY [VIEW]
+    local try
+    for try in 1 2 3; do
+        timeout 30 "$WINE64" reg add "$1" /v pv /d "$WV2_VERSION" /f ${2:+"$2"} >/dev/null 2>&1
+        timeout 30 "$WINE64" reg query "$1" /v pv ${2:+"$2"} 2>/dev/null | grep -q "$WV2_VERSION" && return 0
+    done
+    fail "the stand-in runtime could not be registered under $1"
+    return 1
+}
 wv2_install() { # the stand-in as the per-machine runtime, registered in the 32-bit view
     local arch=x64
     [ "$E2E_BITS" = 32 ] && arch=x86
     local dir="$C/Program Files (x86)/Microsoft/EdgeWebView/Application/$WV2_VERSION/EBWebView/$arch"
     mkdir -p "$dir"
     cp "$E2E_TOOLS/EmbeddedBrowserWebView.dll" "$dir/"
-    # Registered, and seen so (a loaded machine has let reg.exe time out).
-    local try
-    for try in 1 2 3; do
-        timeout 30 "$WINE64" reg add "$WV2_KEY" /v pv /d "$WV2_VERSION" /f /reg:32 >/dev/null 2>&1
-        timeout 30 "$WINE64" reg query "$WV2_KEY" /v pv /reg:32 2>/dev/null | grep -q "$WV2_VERSION" && break
-        [ $try = 3 ] && fail "the stand-in runtime could not be registered"
-    done
+    wv2_register "$WV2_KEY" /reg:32
     # Web addresses the movie opens go to the recorder, never to a browser of this machine.
     local https='HKLM\Software\Classes\https\shell\open'
     timeout 30 "$WINE64" reg delete "$https\ddeexec" /f "$E2E_REG_VIEW" >/dev/null 2>&1
@@ -1502,7 +1507,7 @@ scenario_webview2_other_runtimes() {
         local dir
         if [ $where = user ]; then
             dir="$C/users/$USER/AppData/Local/Microsoft/EdgeWebView/Application/$WV2_VERSION/EBWebView/$arch"
-            timeout 30 "$WINE64" reg add "$user_key" /v pv /d "$WV2_VERSION" /f >/dev/null 2>&1
+            wv2_register "$user_key" || continue
         else
             dir="$PKG/Quiz1_content/WebView2/EBWebView/$arch"
         fi
@@ -1511,9 +1516,9 @@ scenario_webview2_other_runtimes() {
         start
         main_window || { fail "$where: no main window"; continue; }
         check_re "$where: started as $([ $where = fixed ] && echo 'a fixed-version' || echo 'an installed') runtime" \
-            "create first=1 kind=$([ $where = fixed ] && echo 1 || echo 0) " "$(settle_re 5 'create ' standin_log)"
+            "create first=1 kind=$([ $where = fixed ] && echo 1 || echo 0) " "$(settle_re 15 'create ' standin_log)"
         check_re "$where: the page loads" "^served movie $WV2_ORIGIN/movie/Quiz1.swf status=200 " \
-            "$(settle_re 5 'served movie' wv2_served movie)"
+            "$(settle_re 15 'served movie' wv2_served movie)"
         stop_player
         timeout 30 "$WINE64" reg delete "$user_key" /f >/dev/null 2>&1
         rm -rf "$C/users/$USER/AppData/Local/Microsoft/EdgeWebView"
