@@ -153,14 +153,6 @@ def cpu_seconds(pids):
     return out
 
 
-def cpu_share(pid, seconds):
-    """The share of one core the tree of pid uses over the next seconds, in %."""
-    before, start = cpu_seconds(tree(pid)), time.monotonic()
-    time.sleep(seconds)
-    after, elapsed = cpu_seconds(tree(pid)), time.monotonic() - start
-    return 100.0 * sum(t - before.get(p, 0.0) for p, t in after.items()) / elapsed
-
-
 def cpu_by_process(pid, seconds, kind, others=None):
     """The share of one core each kind of process in the tree of pid uses over the next seconds,
     in %: {kind(p): share}, the kinds summed; others ({name: pid}, outside the tree) measured

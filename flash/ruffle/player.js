@@ -150,7 +150,7 @@
             const a = recipes.get(x.o), b = recipes.get(y.o);
             return a.epoch === epoch && b.epoch === epoch && !a.opaque && !b.opaque &&
                 x.n <= kept && Object.getPrototypeOf(x.o) === Object.getPrototypeOf(y.o) &&
-                a.calls.slice(0, x.n).every((call, i) => sameCall(call, b.calls[i]));
+                a.calls.every((call, i) => sameCall(call, b.calls[i]));
         }
         const sameCall = (a, b) =>
             !!b && a.name === b.name && !a.set === !b.set && a.args.length === b.args.length &&
@@ -240,13 +240,13 @@
         };
         const makers = new Set(["createLinearGradient", "createRadialGradient", "createConicGradient"]);
 
-        const pending = new WeakMap(); // canvas -> draws what its context holds now
-        const flushPending = (canvas) => {
-            const flush = canvas && pending.get(canvas);
-            if (flush) {
-                flush();
+        const drawingNow = new Set(); // the canvases' drawings with a frame begun in this task
+        // Draws what the canvas's context holds now.
+        const flushPending = (canvas) => drawingNow.forEach((drawing) => {
+            if (drawing.canvas === canvas) {
+                draw(drawing, "through");
             }
-        };
+        });
         const reset = new WeakSet(); // canvases resized or cleared since their last frame
         for (const name of ["width", "height"]) {
             const property = native(HTMLCanvasElement.prototype, name);
@@ -275,7 +275,6 @@
                 return make.call(this, source, ...args);
             };
         }
-        window.addEventListener("contextrestored", (event) => reset.add(event.target), true);
 
         // One canvas's drawing: `frame` the task's, {calls, start (the state it began in),
         // depth (saves not restored), balanced, mode}, mode one of
@@ -285,13 +284,15 @@
         // `last` the last frame drawn, {calls, state, width, height, epoch}, when the next one
         // may repeat it.
         const canvases = new WeakMap(); // context -> its canvas's drawing
-        const drawingNow = new Set(); // the drawings with a frame begun in this task
         function drawingOf(context) {
             let drawing = canvases.get(context);
             if (!drawing) {
-                drawing = { context, canvas: context.canvas, frame: null, last: null, changedInARow: 0,
+                const canvas = context.canvas;
+                drawing = { context, canvas, frame: null, last: null, changedInARow: 0,
                     countedIn: epoch };
                 canvases.set(context, drawing);
+                // The engine's canvas stands in a shadow root, which this event does not leave.
+                canvas.addEventListener("contextrestored", () => reset.add(canvas));
             }
             return drawing;
         }
@@ -353,7 +354,6 @@
             }
             drawing.frame = null;
             drawingNow.delete(drawing);
-            pending.delete(canvas);
             if (repeat) {
                 drawing.changedInARow = 0;
                 return; // the canvas shows it already
@@ -383,7 +383,6 @@
             drawing.frame = { calls: [], start, depth: 0, balanced: true,
                 mode: comparable ? "held" : "live" };
             drawingNow.add(drawing);
-            pending.set(canvas, () => draw(drawing, "through"));
             queueMicrotask(() => end(drawing));
         }
         // Whether the call is held (true), or is to be made now.
